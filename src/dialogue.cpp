@@ -1,6 +1,8 @@
 #include "dialogue.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "console_input.h"
@@ -93,10 +95,9 @@ void Write_Banner(std::ostream& out) {
 }
 
 bool Is_Restart(const std::string& word) {
-  for (const char* yes : text::Restart_Answers) {
-    if (word == yes) return true;
-  }
-  return false;
+  return std::any_of(std::begin(text::Restart_Answers),
+                     std::end(text::Restart_Answers),
+                     [&word](const char* yes) { return word == yes; });
 }
 
 // Longer than any restart answer, so a longer word is kept only in part and

@@ -77,37 +77,7 @@ const std::string Divide_10_By_Count =
 
 TEST(Dialogue, DivisionByCountWritesTheWholeTranscript) {
   const Transcript t = Converse("2 1 4 10 N\n");
-  EXPECT_EQ(t.out,
-            "Maintainers: the shiftdiv team\n"
-            "E-mail: shiftdiv@example.org\n"
-            "Chat: 000-0000-0000\n"
-            "---------------------------\n"
-            "\n"
-            "Program Function:\n"
-            "The operation of converting simple multiplication or division "
-            "to shift operation and addition,\n"
-            "you can select the maximum number of combinations or control "
-            "the precision\n"
-            "---------------------------\n"
-            "\n"
-            "Please select the mode,\n"
-            " 1 is multiplication mode, and 2 is division mode\n"
-            "Please select the run mode,\n"
-            " 1 is Max Combination Number mode, and 2 is Precision mode\n"
-            "The current mode is division\n"
-            "The current run mode is Max Combination Number\n"
-            "Please enter Max_Com(2~8):\n"
-            "Please enter the divisor(2~1024):\n"
-            "---------------------------\n"
-            "\n"
-            "The conversion results are as follows\n"
-            "x / 10 = 0.1 * x;    Can be replaced by:\n"
-            "x / 10 =  x>>3 - x>>5 + x>>7 - x>>9\n"
-            "This expression is equivalent to:\n"
-            "x / 10 = 0.0996094 * x;\n"
-            "---------------------------\n"
-            "\n"
-            "Restart? Yes or Y? Any other input will be considered as No!\n");
+  EXPECT_EQ(t.out, Banner + Divide_10_By_Count);
   EXPECT_EQ(t.status, 0);
 }
 
