@@ -5,7 +5,8 @@ Builds a Release tree, then for each sweep (every divisor 2..1024 with every
 count 2..8, and every divisor at a few precisions, each chained by "Y" in one
 process) checks that both programs write the identical transcript and
 reports, for both: CPU time (user + sys, median of alternating runs), peak
-resident memory, write and read system calls (strace -c), and user-space
+resident memory, writes to standard output and reads of standard input
+(strace), and user-space
 instructions (valgrind --tool=callgrind). Output goes to /dev/null, so the
 kernel's share of each write is as small as it gets.
 """
@@ -52,13 +53,26 @@ def build(build_dir):
 
 
 def run_once(exe, input_path):
-    """CPU seconds (user + sys) and peak resident KiB of one run."""
+    """CPU seconds (user + sys) of one run."""
     with open(input_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
         proc = subprocess.Popen([exe], stdin=stdin, stdout=stdout)
         _, status, usage = os.wait4(proc.pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{exe} failed")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return usage.ru_utime + usage.ru_stime
+
+
+def peak_memory(exe, input_path, work):
+    """Peak resident KiB, from GNU time: a child forked from this script
+    would count the script's own pages until it execs."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
+    report = os.path.join(work, "time.txt")
+    with open(input_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, exe],
+                       stdin=stdin, stdout=stdout, check=True)
+    with open(report) as f:
+        return int(f.read().split()[-1])
 
 
 def transcript(exe, input_path):
@@ -68,20 +82,19 @@ def transcript(exe, input_path):
 
 
 def syscalls(exe, input_path, work):
-    """Counts of write and read calls, from strace -c."""
+    """Writes to standard output and reads from standard input, traced."""
     if not shutil.which("strace"):
         return None
-    summary = os.path.join(work, "strace.txt")
+    trace = os.path.join(work, "strace.txt")
     with open(input_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
-        subprocess.run(["strace", "-c", "-f", "-o", summary, exe],
-                       stdin=stdin, stdout=stdout, check=True)
-    counts = {}
-    with open(summary) as f:
+        subprocess.run(["strace", "-f", "-e", "trace=read,write", "-o", trace,
+                        exe], stdin=stdin, stdout=stdout, check=True)
+    writes = reads = 0
+    with open(trace) as f:
         for line in f:
-            fields = line.split()
-            if fields and fields[-1] in ("write", "read"):
-                counts[fields[-1]] = int(fields[3])
-    return counts.get("write", 0), counts.get("read", 0)
+            writes += " write(1," in line or line.startswith("write(1,")
+            reads += " read(0," in line or line.startswith("read(0,")
+    return writes, reads
 
 
 def instructions(exe, input_path, work):
@@ -97,9 +110,8 @@ def instructions(exe, input_path, work):
     return int(re.search(r"Collected : (\d+)", log).group(1))
 
 
-def verdict(value, goal, higher_is_worse=True):
-    ok = value <= goal if higher_is_worse else value >= goal
-    return "meets" if ok else "ABOVE GOAL"
+def verdict(value, goal):
+    return "meets" if value <= goal else "ABOVE GOAL"
 
 
 def bench(name, answers, programs, runs, work):
@@ -116,22 +128,22 @@ def bench(name, answers, programs, runs, work):
           f" {lines} output lines")
 
     cpu = {shiftdiv: [], floor: []}
-    peak = {shiftdiv: 0, floor: 0}
     for _ in range(runs):
-        for exe in (shiftdiv, floor):
-            seconds, kib = run_once(exe, input_path)
-            cpu[exe].append(seconds)
-            peak[exe] = max(peak[exe], kib)
-    ratios = [s / f for s, f in zip(cpu[shiftdiv], cpu[floor])]
-    ratio = statistics.median(ratios)
+        for exe in programs:
+            cpu[exe].append(run_once(exe, input_path))
+    ratio = statistics.median(s / f for s, f in zip(cpu[shiftdiv], cpu[floor]))
     print(f"CPU time (user+sys), median of {runs}: shiftdiv "
           f"{statistics.median(cpu[shiftdiv]):.3f} s, floor "
           f"{statistics.median(cpu[floor]):.3f} s")
     print(f"  median ratio {ratio:.3f} (goal <= {GOALS['cpu_ratio']}):"
           f" {verdict(ratio, GOALS['cpu_ratio'])}")
-    print(f"peak resident memory: shiftdiv {peak[shiftdiv]} KiB, floor "
-          f"{peak[floor]} KiB (goal <= {GOALS['peak_kib']} KiB):"
-          f" {verdict(peak[shiftdiv], GOALS['peak_kib'])}")
+    peaks = [peak_memory(exe, input_path, work) for exe in programs]
+    if None in peaks:
+        print("peak resident memory: /usr/bin/time not found, skipped")
+    else:
+        print(f"peak resident memory: shiftdiv {peaks[0]} KiB, floor "
+              f"{peaks[1]} KiB (goal <= {GOALS['peak_kib']} KiB):"
+              f" {verdict(peaks[0], GOALS['peak_kib'])}")
 
     calls = [syscalls(exe, input_path, work) for exe in programs]
     if None in calls:
@@ -141,7 +153,7 @@ def bench(name, answers, programs, runs, work):
         same = "meets" if s_writes == f_writes else "ABOVE GOAL"
         print(f"write calls: shiftdiv {s_writes}, floor {f_writes} "
               f"(goal: equal): {same}")
-        print(f"read calls: shiftdiv {s_reads} "
+        print(f"reads of standard input: shiftdiv {s_reads} "
               f"({len(data) / max(s_reads, 1):.0f} bytes per call), floor "
               f"{f_reads}")
 

@@ -8,6 +8,7 @@
 #include "console_input.h"
 #include "conversion_report.h"
 #include "messages.h"
+#include "output_line.h"
 #include "shift_terms.h"
 
 namespace shiftdiv {
@@ -50,10 +51,6 @@ struct Console {
   std::ostream& out;
 };
 
-void Write_Line(std::ostream& out, const char* line) {
-  out << line << std::endl;
-}
-
 // Writes a prompt; false when the output can no longer be written, so that
 // the dialogue stops instead of consuming input to no one.
 bool Prompt(Console& c, const char* line) {
@@ -83,7 +80,7 @@ bool Read_In_Range(Console& c, T& value, Accepted accepted, const char* prompt,
 
 void Write_Section_End(std::ostream& out) {
   Write_Line(out, text::Separator);
-  out << std::endl;
+  Write_Line(out, "");
 }
 
 void Write_Banner(std::ostream& out) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "flush_recorder.h"
+
 namespace shiftdiv {
 namespace {
 
@@ -76,18 +78,6 @@ TEST(PrintConversion, WritesTheFiveLinesExactly) {
                   d + " = " + c.equivalent + " * x;\n");
   }
 }
-
-// A stream buffer that records where each flush fell.
-class Flush_Recorder : public std::stringbuf {
- public:
-  std::vector<std::string> flushed;
-
- protected:
-  int sync() override {
-    flushed.push_back(str());
-    return 0;
-  }
-};
 
 TEST(PrintConversion, FlushesEveryLine) {
   Flush_Recorder recorder;
