@@ -37,6 +37,7 @@ struct Term_List {
 
 // Most terms Decompose_By_Precision takes, however fine the precision.
 constexpr std::int32_t Max_Precision_Terms = 8;
+static_assert(Max_Precision_Terms <= Term_List::Capacity);
 
 float my_fabs(float x);
 
