@@ -83,7 +83,9 @@ void Report(int d, const int* terms, int count) {
     const int k = terms[t];
     if (k > 20 || k < -20) break;
     n += std::snprintf(line + n, sizeof line - n, "%s%d",
-                       t == 0 ? " x>>" : k >= 0 ? " + x>>" : " - x>>",
+                       t == 0   ? " x>>"
+                       : k >= 0 ? " + x>>"
+                                : " - x>>",
                        k >= 0 ? k + 2 : 2 - k);
     sum += Value(k);
   }
@@ -108,18 +110,22 @@ int main() {
   Line("---------------------------");
   Line("");
   Line("Program Function:");
-  Line("The operation of converting simple multiplication or division to "
-       "shift operation and addition,");
-  Line("you can select the maximum number of combinations or control the "
-       "precision");
+  Line(
+      "The operation of converting simple multiplication or division to "
+      "shift operation and addition,");
+  Line(
+      "you can select the maximum number of combinations or control the "
+      "precision");
   Line("---------------------------");
   Line("");
   for (;;) {
-    Line("Please select the mode,\n 1 is multiplication mode, and 2 is "
-         "division mode");
+    Line(
+        "Please select the mode,\n 1 is multiplication mode, and 2 is "
+        "division mode");
     Next_Token();
-    Line("Please select the run mode,\n 1 is Max Combination Number mode, and "
-         "2 is Precision mode");
+    Line(
+        "Please select the run mode,\n 1 is Max Combination Number mode, and "
+        "2 is Precision mode");
     const bool by_count = std::strcmp(Next_Token(), "1") == 0;
     Line("The current mode is division");
     int terms[8];

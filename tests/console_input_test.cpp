@@ -33,15 +33,28 @@ constexpr auto V = Read_Status::Value;
 constexpr auto Bad = Read_Status::Invalid;
 constexpr auto End = Read_Status::End;
 
-struct Int_Case {
+// One read: the text, and what it must give. When nothing is stored the
+// value is the start value handed to Expect_Reads.
+template <typename T>
+struct Read_Case {
   const char* text;
   Read_Status status;
-  std::int32_t value;  // the start value -7 when nothing is stored
+  T value;
   const char* rest;
 };
 
+template <typename T, std::size_t N>
+void Expect_Reads(const Read_Case<T> (&cases)[N], T start) {
+  for (const Read_Case<T>& c : cases) {
+    const Outcome<T> got = Read(c.text, start);
+    EXPECT_EQ(got.status, c.status) << '"' << c.text << '"';
+    EXPECT_EQ(got.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(got.rest, c.rest) << '"' << c.text << '"';
+  }
+}
+
 TEST(ReadInteger, TakesASignedRunOfDigitsAndRejectsTheRest) {
-  const Int_Case cases[] = {
+  const Read_Case<std::int32_t> cases[] = {
       {"42", V, 42, ""},
       {" \t\n\n  +42 x", V, 42, " x"},
       {"-0", V, 0, ""},
@@ -65,23 +78,11 @@ TEST(ReadInteger, TakesASignedRunOfDigitsAndRejectsTheRest) {
       {" \n\t\n", End, -7, ""},
       {"  -", End, -7, ""},
   };
-  for (const Int_Case& c : cases) {
-    const Outcome<std::int32_t> got = Read(c.text, std::int32_t{-7});
-    EXPECT_EQ(got.status, c.status) << '"' << c.text << '"';
-    EXPECT_EQ(got.value, c.value) << '"' << c.text << '"';
-    EXPECT_EQ(got.rest, c.rest) << '"' << c.text << '"';
-  }
+  Expect_Reads(cases, std::int32_t{-7});
 }
 
-struct Float_Case {
-  const char* text;
-  Read_Status status;
-  float value;  // the start value 7 when nothing is stored
-  const char* rest;
-};
-
 TEST(ReadFloat, ParsesDecimalsAndRejectsWhatIsNoNumber) {
-  const Float_Case cases[] = {
+  const Read_Case<float> cases[] = {
       {"0.05", V, 0.05f, ""},
       {"  .5 ", V, 0.5f, " "},
       {"5.", V, 5.0f, ""},
@@ -113,12 +114,7 @@ TEST(ReadFloat, ParsesDecimalsAndRejectsWhatIsNoNumber) {
       {"1e", End, 7.0f, ""},
       {"1e-", End, 7.0f, ""},
   };
-  for (const Float_Case& c : cases) {
-    const Outcome<float> got = Read(c.text, 7.0f);
-    EXPECT_EQ(got.status, c.status) << '"' << c.text << '"';
-    EXPECT_EQ(got.value, c.value) << '"' << c.text << '"';
-    EXPECT_EQ(got.rest, c.rest) << '"' << c.text << '"';
-  }
+  Expect_Reads(cases, 7.0f);
   const Outcome<float> minus_zero = Read("-0", 7.0f);
   EXPECT_EQ(minus_zero.value, 0.0f);
   EXPECT_TRUE(std::signbit(minus_zero.value));
