@@ -49,12 +49,19 @@ Output_Line& Output_Line::operator<<(float x) {
   return *this;
 }
 
+// The line goes straight to the stream's buffer: the ostream layer would
+// add a sentry and a virtual round trip per call and nothing else that a
+// whole, flushed line needs.
 void Output_Line::End() {
   Reserve(1);
   text[size++] = '\n';
-  out.write(text, static_cast<std::streamsize>(size));
+  const auto length = static_cast<std::streamsize>(size);
   size = 0;
-  out.flush();
+  std::streambuf* buffer = out.rdbuf();
+  if (!out.good() || buffer == nullptr ||
+      buffer->sputn(text, length) != length || buffer->pubsync() == -1) {
+    out.setstate(std::ios_base::badbit);
+  }
 }
 
 void Write_Line(std::ostream& out, std::string_view text) {
