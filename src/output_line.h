@@ -1,6 +1,6 @@
-// One line of output, assembled in place and handed to the stream in a
-// single write followed by a flush, so each line leaves in one write call
-// whatever the stream's buffering.
+// One line of output, assembled in place, then handed to the stream's buffer
+// in one piece and flushed, so each line leaves a file stream in one write
+// call.
 #ifndef SHIFTDIV_OUTPUT_LINE_H
 #define SHIFTDIV_OUTPUT_LINE_H
 
