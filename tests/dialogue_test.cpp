@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <sstream>
 #include <string>
 
@@ -228,11 +230,57 @@ TEST(Dialogue, EndOfInputEndsAtOnce) {
   Expect_Transcripts(std::begin(cases), std::end(cases));
 }
 
+// Output that takes a budget of bytes and then refuses the rest, as a full
+// disk or a closed pipe does; optionally every flush fails as well.
+class Failing_Output : public std::streambuf {
+ public:
+  Failing_Output(std::size_t budget, bool sync_fails)
+      : left_(budget), sync_fails_(sync_fails) {}
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    const auto taken = std::min(static_cast<std::size_t>(n), left_);
+    left_ -= taken;
+    return static_cast<std::streamsize>(taken);
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return 0;
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override { return sync_fails_ ? -1 : 0; }
+
+ private:
+  std::size_t left_;
+  bool sync_fails_;
+};
+
+// A failed write ends the dialogue with status 1, and no more input is read
+// for prompts nobody will see.
 TEST(Dialogue, StopsWithStatusOneWhenTheOutputFails) {
-  std::istringstream in("2 1 4 10 N\n");
-  std::ostream broken(nullptr);
-  EXPECT_EQ(Run_Dialogue(in, broken), 1);
-  EXPECT_EQ(in.tellg(), 0);  // nothing was read for a prompt nobody saw
+  const std::string input = "2 1 4 10 Y 2 1 4 10 N\n";
+  const std::size_t first_pass = input.find(" Y");
+  const std::size_t mid_report =
+      (Banner + Divide_10_By_Count).find("This expression");
+  struct Case {
+    const char* what;
+    std::size_t budget;
+    bool sync_fails;
+    std::streamoff input_read;
+  } const cases[] = {
+      {"no room at all", 0, false, 0},
+      {"full after the banner", Banner.size(), false, 0},
+      {"full in the middle of the report", mid_report, false,
+       static_cast<std::streamoff>(first_pass)},
+      {"every flush refused", std::string::npos, true, 0},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(input);
+    Failing_Output failing(c.budget, c.sync_fails);
+    std::ostream out(&failing);
+    EXPECT_EQ(Run_Dialogue(in, out), 1) << c.what;
+    EXPECT_EQ(in.tellg(), c.input_read) << c.what;
+  }
 }
 
 }  // namespace

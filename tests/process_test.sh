@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built program on every NAME.in in a folder and checks that standard
 # output is NAME.out byte for byte, the exit status is NAME.status and nothing
-# at all reaches standard error.
+# at all reaches standard error. Then checks that output which cannot be
+# written (a full device) ends the program with status 1, silently.
 set -u
 exe=$1
 dir=$2
@@ -28,4 +29,15 @@ for input in "$dir"/*.in; do
   fi
   if [ "$ok" = 1 ]; then echo "ok $name"; else failed=1; fi
 done
+
+if [ -w /dev/full ]; then
+  "$exe" <"$dir/divide_10_by_count.in" >/dev/full 2>"$work/err"
+  status=$?
+  if [ "$status" != 1 ] || [ -s "$work/err" ]; then
+    echo "FAIL full output: exit status $status, expected 1 and no error text"
+    failed=1
+  else
+    echo "ok full output"
+  fi
+fi
 exit "$failed"
