@@ -144,6 +144,12 @@ TEST(ReadFloat, RoundsLongDigitStringsCorrectly) {
   // Thousands of digits before and after the point still scale correctly.
   EXPECT_EQ(Read("1" + std::string(5000, '0') + "e-5001", 7.0f).value, 0.1f);
   EXPECT_EQ(Read("0." + std::string(5000, '0') + "5e5000", 7.0f).value, 0.5f);
+
+  // A full set of kept digits with the largest exponents still converts.
+  const std::string digits(200, '7');
+  EXPECT_EQ(Read(digits + "e-999999999999999999", 7.0f).status, V);
+  EXPECT_EQ(Read(digits + "e-999999999999999999", 7.0f).value, 0.0f);
+  EXPECT_EQ(Read(digits + "e999999999999999999", 7.0f).status, Bad);
 }
 
 TEST(ReadWord, KeepsOnlyTheFirstCharactersOfALongWord) {
