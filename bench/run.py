@@ -137,18 +137,23 @@ def bench(name, answers, programs, runs, work):
           f"{statistics.median(cpu[floor]):.3f} s")
     print(f"  median ratio {ratio:.3f} (goal <= {GOALS['cpu_ratio']}):"
           f" {verdict(ratio, GOALS['cpu_ratio'])}")
-    peaks = [peak_memory(exe, input_path, work) for exe in programs]
-    if None in peaks:
-        print("peak resident memory: /usr/bin/time not found, skipped")
-    else:
+    def for_both(measure, what, tool):
+        """The measure's figure for both programs, or None when the tool it
+        needs is missing."""
+        figures = [measure(exe, input_path, work) for exe in programs]
+        if None in figures:
+            print(f"{what}: {tool} not found, skipped")
+            return None
+        return figures
+
+    peaks = for_both(peak_memory, "peak resident memory", "/usr/bin/time")
+    if peaks:
         print(f"peak resident memory: shiftdiv {peaks[0]} KiB, floor "
               f"{peaks[1]} KiB (goal <= {GOALS['peak_kib']} KiB):"
               f" {verdict(peaks[0], GOALS['peak_kib'])}")
 
-    calls = [syscalls(exe, input_path, work) for exe in programs]
-    if None in calls:
-        print("write/read calls: strace not found, skipped")
-    else:
+    calls = for_both(syscalls, "write/read calls", "strace")
+    if calls:
         (s_writes, s_reads), (f_writes, f_reads) = calls
         same = "meets" if s_writes == f_writes else "ABOVE GOAL"
         print(f"write calls: shiftdiv {s_writes}, floor {f_writes} "
@@ -157,16 +162,13 @@ def bench(name, answers, programs, runs, work):
               f"({len(data) / max(s_reads, 1):.0f} bytes per call), floor "
               f"{f_reads}")
 
-    counted = [instructions(exe, input_path, work) for exe in programs]
-    if None in counted:
-        print("instructions: valgrind not found, skipped")
-    else:
+    counted = for_both(instructions, "instructions", "valgrind")
+    if counted:
         ir_ratio = counted[0] / counted[1]
         print(f"user-space instructions: shiftdiv {counted[0]}, floor "
               f"{counted[1]}, ratio {ir_ratio:.2f} (goal <= "
               f"{GOALS['instruction_ratio']}):"
               f" {verdict(ir_ratio, GOALS['instruction_ratio'])}")
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
