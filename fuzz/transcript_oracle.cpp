@@ -33,13 +33,18 @@ std::string Banner() {
   return banner + text::Separator + "\n\n";
 }
 
+// Every prompt that waits for a number.
+constexpr const char* Prompts[] = {text::Mode_Prompt,
+                                   text::Run_Mode_Prompt,
+                                   text::Multiplication_Max_Com_Prompt,
+                                   text::Division_Max_Com_Prompt,
+                                   text::Precision_Prompt,
+                                   text::Divisor_Prompt};
+
 // The last line of every prompt, where the dialogue waits for an answer.
 std::set<std::string> Prompt_Ends() {
   std::set<std::string> ends;
-  for (const char* prompt :
-       {text::Mode_Prompt, text::Run_Mode_Prompt,
-        text::Multiplication_Max_Com_Prompt, text::Division_Max_Com_Prompt,
-        text::Precision_Prompt, text::Divisor_Prompt}) {
+  for (const char* prompt : Prompts) {
     ends.insert(Lines_Of(prompt + std::string("\n")).back());
   }
   return ends;
@@ -53,15 +58,16 @@ std::set<std::string> Error_Lines() {
 // Every line the dialogue writes outside the banner and the report numbers.
 std::set<std::string> Dialogue_Lines() {
   std::set<std::string> lines = Error_Lines();
-  for (const char* text :
-       {text::Mode_Prompt, text::Run_Mode_Prompt,
-        text::Multiplication_Max_Com_Prompt, text::Division_Max_Com_Prompt,
-        text::Precision_Prompt, text::Divisor_Prompt, text::Separator, "",
-        text::Multiplication_Mode, text::Division_Mode, text::Max_Com_Run_Mode,
-        text::Precision_Run_Mode, text::Restart_Question}) {
+  const auto add = [&lines](const char* text) {
     for (const std::string& line : Lines_Of(text + std::string("\n"))) {
       lines.insert(line);
     }
+  };
+  for (const char* prompt : Prompts) add(prompt);
+  for (const char* text : {text::Separator, "", text::Multiplication_Mode,
+                           text::Division_Mode, text::Max_Com_Run_Mode,
+                           text::Precision_Run_Mode, text::Restart_Question}) {
+    add(text);
   }
   return lines;
 }

@@ -147,8 +147,9 @@ TEST(ReadFloat, RoundsLongDigitStringsCorrectly) {
 
   // A full set of kept digits with the largest exponents still converts.
   const std::string digits(200, '7');
-  EXPECT_EQ(Read(digits + "e-999999999999999999", 7.0f).status, V);
-  EXPECT_EQ(Read(digits + "e-999999999999999999", 7.0f).value, 0.0f);
+  const Outcome<float> tiny = Read(digits + "e-999999999999999999", 7.0f);
+  EXPECT_EQ(tiny.status, V);
+  EXPECT_EQ(tiny.value, 0.0f);
   EXPECT_EQ(Read(digits + "e999999999999999999", 7.0f).status, Bad);
 }
 
