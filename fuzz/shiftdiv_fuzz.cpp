@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 #include "transcript_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,

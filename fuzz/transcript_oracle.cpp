@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "messages.h"
+#include "dialogue/messages.h"
 
 namespace shiftdiv {
 namespace {

@@ -4,7 +4,7 @@
 // other prompt or standard output cannot be written.
 #include <iostream>
 
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 int main() {
   // Unsynchronised streams keep their own buffers: input is read in blocks

@@ -1,4 +1,4 @@
-#include "console_input.h"
+#include "dialogue/console_input.h"
 
 #include <gtest/gtest.h>
 

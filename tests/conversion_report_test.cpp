@@ -1,4 +1,4 @@
-#include "conversion_report.h"
+#include "dialogue/conversion_report.h"
 
 #include <gtest/gtest.h>
 

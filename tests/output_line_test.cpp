@@ -1,4 +1,4 @@
-#include "output_line.h"
+#include "dialogue/output_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "flush_recorder.h"
-#include "shift_terms.h"
+#include "core/shift_terms.h"
 
 namespace shiftdiv {
 namespace {

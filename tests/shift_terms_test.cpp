@@ -1,4 +1,4 @@
-#include "shift_terms.h"
+#include "core/shift_terms.h"
 
 #include <gtest/gtest.h>
 

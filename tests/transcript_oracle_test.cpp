@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 namespace shiftdiv {
 namespace {

@@ -1,15 +1,15 @@
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
 
-#include "console_input.h"
-#include "conversion_report.h"
-#include "messages.h"
-#include "output_line.h"
-#include "shift_terms.h"
+#include "dialogue/console_input.h"
+#include "dialogue/conversion_report.h"
+#include "dialogue/messages.h"
+#include "dialogue/output_line.h"
+#include "core/shift_terms.h"
 
 namespace shiftdiv {
 namespace {

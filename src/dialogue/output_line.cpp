@@ -1,4 +1,4 @@
-#include "output_line.h"
+#include "dialogue/output_line.h"
 
 #include <charconv>
 #include <cstring>

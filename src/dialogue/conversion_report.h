@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "shift_terms.h"
+#include "core/shift_terms.h"
 
 namespace shiftdiv {
 

@@ -1,9 +1,9 @@
-#include "conversion_report.h"
+#include "dialogue/conversion_report.h"
 
 #include <algorithm>
 
-#include "messages.h"
-#include "output_line.h"
+#include "dialogue/messages.h"
+#include "dialogue/output_line.h"
 
 namespace shiftdiv {
 
