@@ -1,0 +1,3 @@
+#include "core/exact_division.h"
+
+#include <gtest/gtest.h>

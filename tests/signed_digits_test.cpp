@@ -1,0 +1,3 @@
+#include "core/signed_digits.h"
+
+#include <gtest/gtest.h>
