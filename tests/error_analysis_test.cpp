@@ -90,6 +90,24 @@ TEST(RealTerms, StopAtTheFirstEndMarker) {
   EXPECT_EQ(shifts, (std::vector<int>{4, -8, 12, -16, 20}));
 }
 
+// The widest input has the most bits of negative weight, so the lowest
+// partial sums: every decomposition the tool makes adds up without wrapping.
+TEST(AnalyseSum, EveryDecompositionIsWrapFree) {
+  for (std::int32_t d = 2; d <= 1024; ++d) {
+    for (std::int32_t n = 2; n <= 8; ++n) {
+      EXPECT_TRUE(Analyse_Sum(d, Real_Terms(Decompose_By_Count(d, n)), 32)
+                      .wrap_free) << d << " " << n;
+    }
+    for (const float p : {0.0f, 1e-5f, 0.001f, 0.01f, 0.099f}) {
+      EXPECT_TRUE(Analyse_Sum(d, Real_Terms(Decompose_By_Precision(d, p)), 32)
+                      .wrap_free) << d << " " << p;
+    }
+  }
+  // A sum that dips below zero is caught: x>>2 - x>>3 - x>>3 - x>>3.
+  EXPECT_FALSE(
+      Analyse_Sum(3, {{1, 2}, {-1, 3}, {-1, 3}, {-1, 3}}, 8).wrap_free);
+}
+
 // A prefix x>>2 - x>>3 - x>>4 against every 6-bit x.
 TEST(PrefixRange, EqualsTryingEveryX) {
   const std::vector<Shift_Term> terms = {{1, 2}, {-1, 3}, {-1, 4}, {1, 5}};

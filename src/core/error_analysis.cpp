@@ -132,6 +132,13 @@ Sum_Analysis Analyse_Sum(std::int32_t divisor,
   // d at most 11, so only the final division rounds.
   analysis.factor_error = (analysis.factor * divisor - 1.0) / divisor;
 
+  analysis.wrap_free = true;
+  for (std::size_t count = 1; count <= terms.size(); ++count) {
+    const Sum_Range partial = Prefix_Range(terms, count, bits);
+    analysis.wrap_free = analysis.wrap_free && partial.min.value >= 0 &&
+                         partial.max.value < (std::int64_t{1} << bits);
+  }
+
   auto weight = Bit_Weights(terms, terms.size(), bits);
   for (int j = 0; j < bits; ++j) {
     weight[j] = weight[j] * divisor - (std::int64_t{1} << j);

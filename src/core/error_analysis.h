@@ -39,6 +39,9 @@ struct Sum_Analysis {
   Extreme scaled_error_min, scaled_error_max;
   // S(x) - floor(x/d).
   Extreme quotient_error_min, quotient_error_max;
+  // Every partial sum, added left to right, lies in [0, 2^bits) for every x:
+  // B-bit unsigned arithmetic computes S(x) without wrapping.
+  bool wrap_free = false;
 
   double Error_Min() const { return Scaled_To_Error(scaled_error_min.value); }
   double Error_Max() const { return Scaled_To_Error(scaled_error_max.value); }

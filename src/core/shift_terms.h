@@ -35,6 +35,19 @@ struct Term_List {
   std::int32_t count = 0;
 };
 
+// The divisors a conversion accepts, and the term counts of a division.
+constexpr std::int32_t Min_Divisor = 2;
+constexpr std::int32_t Max_Divisor = 1024;
+constexpr std::int32_t Min_Count = 2;
+constexpr std::int32_t Max_Count = 8;
+
+// A precision is accepted from 0 up to 0.1 compared in double, so that 0.1
+// itself, held as 0.100000001490116 in single precision, is rejected and
+// every single-precision value below it accepted.
+constexpr bool Precision_Accepted(float p) {
+  return p >= 0.0f && static_cast<double>(p) <= 0.1;
+}
+
 // Most terms Decompose_By_Precision takes, however fine the precision.
 constexpr std::int32_t Max_Precision_Terms = 8;
 static_assert(Max_Precision_Terms <= Term_List::Capacity);

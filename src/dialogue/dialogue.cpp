@@ -36,15 +36,8 @@ struct Int_Range {
 
 constexpr Int_Range Menu_Choice{1, 2};
 constexpr Int_Range Multiplication_Max_Com{2, 10};
-constexpr Int_Range Division_Max_Com{2, 8};
-constexpr Int_Range Divisor_Range{2, 1024};
-
-// Compared in double so that 0.1 itself, held as 0.100000001490116 in single
-// precision, is rejected and everything below it accepted.
-constexpr double Precision_Limit = 0.1;
-bool Precision_Accepted(float p) {
-  return p >= 0.0f && static_cast<double>(p) <= Precision_Limit;
-}
+constexpr Int_Range Division_Max_Com{Min_Count, Max_Count};
+constexpr Int_Range Divisor_Range{Min_Divisor, Max_Divisor};
 
 struct Console {
   Input in;

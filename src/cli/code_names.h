@@ -1,0 +1,27 @@
+// Names and types shared by the C and Verilog writers, so that files made
+// for several divisors, widths or constants combine without clashes.
+#ifndef SHIFTDIV_CODE_NAMES_H
+#define SHIFTDIV_CODE_NAMES_H
+
+#include <cstdint>
+#include <string>
+
+#include "cli/number_text.h"
+
+namespace shiftdiv {
+
+// shiftdiv_approx_10_32, shiftdiv_div_10_32, shiftdiv_mul_10_16, ...
+inline std::string Code_Name(const char* what, std::uint64_t n, int bits) {
+  return std::string("shiftdiv_") + what + "_" + Number_Text(n) + "_" +
+         Number_Text(bits);
+}
+
+// The smallest of uint8_t, uint16_t, uint32_t and uint64_t holding bits bits.
+inline std::string C_Type(int bits) {
+  const int width = bits <= 8 ? 8 : bits <= 16 ? 16 : bits <= 32 ? 32 : 64;
+  return "uint" + Number_Text(width) + "_t";
+}
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_CODE_NAMES_H

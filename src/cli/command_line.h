@@ -1,0 +1,23 @@
+// The one-shot command line: parse, compute each request in the order given,
+// write it in the chosen format, block-buffered.
+#ifndef SHIFTDIV_COMMAND_LINE_H
+#define SHIFTDIV_COMMAND_LINE_H
+
+#include <functional>
+#include <ostream>
+
+namespace shiftdiv {
+
+constexpr int Status_Success = 0;
+constexpr int Status_Write_Failed = 1;
+constexpr int Status_Usage = 2;
+
+// Runs the command line argv[1..argc) with results on out and messages on
+// err, and returns the exit status. progress_shown says whether a progress
+// bar may be drawn on err (standard error is a terminal).
+int Run_Command_Line(int argc, char** argv, std::ostream& out,
+                     std::ostream& err, bool progress_shown = false);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_COMMAND_LINE_H

@@ -1,0 +1,106 @@
+// CSV: a header line for the kind of result, then one row per result; a
+// list (shifts, steps) shares one field, space- or "; "-separated.
+#include <string>
+#include <string_view>
+
+#include "cli/number_text.h"
+#include "cli/program_text.h"
+#include "cli/writer.h"
+
+namespace shiftdiv {
+namespace {
+
+constexpr const char* Sum_Header =
+    "divisor,bits,shifts,factor,factor_error,error_min,error_min_at,"
+    "error_max,error_max_at,quotient_error_min,quotient_error_min_at,"
+    "quotient_error_max,quotient_error_max_at";
+constexpr const char* Exact_Header =
+    "divisor,bits,ops,remainder_ops,proof,steps";
+constexpr const char* Product_Header = "constant,bits,width,ops,steps";
+
+// Quoted only when the field holds a separator, a quote or a line break.
+void Append_Field(std::string& row, std::string_view field) {
+  if (field.find_first_of(",\"\n\r") == std::string_view::npos) {
+    row += field;
+    return;
+  }
+  row += '"';
+  for (const char c : field) {
+    if (c == '"') row += '"';
+    row += c;
+  }
+  row += '"';
+}
+
+template <typename... Numbers>
+void Append_Numbers(std::string& row, Numbers... numbers) {
+  ((row += ',', Append_Number(row, numbers)), ...);
+}
+
+std::string Joined_Steps(const Program& program) {
+  std::string steps;
+  for (const std::string& step : Program_Steps(program)) {
+    if (!steps.empty()) steps += "; ";
+    steps += step;
+  }
+  return steps;
+}
+
+class Csv_Writer : public Writer {
+ public:
+  void Begin(std::ostream& out, Request_Kind kind) override {
+    out << (kind == Request_Kind::Sum     ? Sum_Header
+            : kind == Request_Kind::Exact ? Exact_Header
+                                          : Product_Header)
+        << '\n';
+  }
+
+  void Write(std::ostream& out, const Sum_Analysis& sum) override {
+    row_.clear();
+    Append_Number(row_, sum.divisor);
+    Append_Numbers(row_, sum.bits);
+    row_ += ',';
+    for (std::size_t i = 0; i < sum.terms.size(); ++i) {
+      if (i > 0) row_ += ' ';
+      Append_Number(row_, sum.terms[i].sign * sum.terms[i].shift);
+    }
+    Append_Numbers(row_, sum.factor, sum.factor_error, sum.Error_Min(),
+                   sum.scaled_error_min.at, sum.Error_Max(),
+                   sum.scaled_error_max.at, sum.quotient_error_min.value,
+                   sum.quotient_error_min.at, sum.quotient_error_max.value,
+                   sum.quotient_error_max.at);
+    row_ += '\n';
+    out << row_;
+  }
+
+  void Write(std::ostream& out, const Exact_Division& division) override {
+    row_.clear();
+    Append_Number(row_, division.divisor);
+    Append_Numbers(row_, division.bits, division.ops, division.remainder_ops);
+    row_ += division.proof == Proof::Bound ? ",bound," : ",exhaustive,";
+    Append_Field(row_, Joined_Steps(division.program));
+    row_ += '\n';
+    out << row_;
+  }
+
+  void Write(std::ostream& out, const Multiplication& product) override {
+    row_.clear();
+    Append_Number(row_, product.constant);
+    Append_Numbers(row_, product.bits, product.program.width, product.ops);
+    row_ += ',';
+    Append_Field(row_, Joined_Steps(product.program));
+    row_ += '\n';
+    out << row_;
+  }
+
+ private:
+  std::string row_;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> Make_Csv_Writer() {
+  return std::make_unique<Csv_Writer>();
+}
+
+}  // namespace shiftdiv

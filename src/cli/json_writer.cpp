@@ -1,0 +1,137 @@
+// JSON Lines: one object per result, numbers that are not integers in the
+// shortest form that reads back as the same double.
+#include <string>
+#include <string_view>
+
+#include "cli/number_text.h"
+#include "cli/program_text.h"
+#include "cli/writer.h"
+
+namespace shiftdiv {
+namespace {
+
+void Append_Key(std::string& line, const char* key) {
+  line += '"';
+  line += key;
+  line += "\":";
+}
+
+template <typename Number>
+void Append_Field(std::string& line, const char* key, Number n) {
+  Append_Key(line, key);
+  Append_Number(line, n);
+  line += ',';
+}
+
+// Only quotes, backslashes and control characters need escapes.
+void Append_String(std::string& line, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  line += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      line += '\\';
+      line += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      line += "\\u00";
+      line += hex[(c >> 4) & 0xF];
+      line += hex[c & 0xF];
+    } else {
+      line += c;
+    }
+  }
+  line += '"';
+}
+
+void Append_Range(std::string& line, const char* key, double min,
+                  std::uint64_t min_at, double max, std::uint64_t max_at) {
+  Append_Key(line, key);
+  line += '{';
+  Append_Field(line, "min", min);
+  Append_Field(line, "min_at", min_at);
+  Append_Field(line, "max", max);
+  Append_Key(line, "max_at");
+  Append_Number(line, max_at);
+  line += '}';
+}
+
+void Append_Steps(std::string& line, const Program& program) {
+  Append_Key(line, "steps");
+  line += '[';
+  bool first = true;
+  for (const std::string& step : Program_Steps(program)) {
+    if (!first) line += ',';
+    first = false;
+    Append_String(line, step);
+  }
+  line += ']';
+}
+
+class Json_Writer : public Writer {
+ public:
+  void Begin(std::ostream&, Request_Kind) override {}
+
+  void Write(std::ostream& out, const Sum_Analysis& sum) override {
+    line_ = '{';
+    Append_Field(line_, "divisor", sum.divisor);
+    Append_Field(line_, "bits", sum.bits);
+    Append_Key(line_, "shifts");
+    line_ += '[';
+    for (std::size_t i = 0; i < sum.terms.size(); ++i) {
+      if (i > 0) line_ += ',';
+      Append_Number(line_, sum.terms[i].sign * sum.terms[i].shift);
+    }
+    line_ += "],";
+    Append_Field(line_, "factor", sum.factor);
+    Append_Field(line_, "factor_error", sum.factor_error);
+    Append_Range(line_, "error", sum.Error_Min(), sum.scaled_error_min.at,
+                 sum.Error_Max(), sum.scaled_error_max.at);
+    line_ += ',';
+    // The quotient errors are integers and written as such.
+    Append_Key(line_, "quotient_error");
+    line_ += '{';
+    Append_Field(line_, "min", sum.quotient_error_min.value);
+    Append_Field(line_, "min_at", sum.quotient_error_min.at);
+    Append_Field(line_, "max", sum.quotient_error_max.value);
+    Append_Key(line_, "max_at");
+    Append_Number(line_, sum.quotient_error_max.at);
+    line_ += "}}\n";
+    out << line_;
+  }
+
+  void Write(std::ostream& out, const Exact_Division& division) override {
+    line_ = '{';
+    Append_Field(line_, "divisor", division.divisor);
+    Append_Field(line_, "bits", division.bits);
+    Append_Field(line_, "ops", division.ops);
+    Append_Field(line_, "remainder_ops", division.remainder_ops);
+    Append_Key(line_, "proof");
+    Append_String(line_,
+                  division.proof == Proof::Bound ? "bound" : "exhaustive");
+    line_ += ',';
+    Append_Steps(line_, division.program);
+    line_ += "}\n";
+    out << line_;
+  }
+
+  void Write(std::ostream& out, const Multiplication& product) override {
+    line_ = '{';
+    Append_Field(line_, "constant", product.constant);
+    Append_Field(line_, "bits", product.bits);
+    Append_Field(line_, "width", product.program.width);
+    Append_Field(line_, "ops", product.ops);
+    Append_Steps(line_, product.program);
+    line_ += "}\n";
+    out << line_;
+  }
+
+ private:
+  std::string line_;  // kept, so its capacity is reused from line to line
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> Make_Json_Writer() {
+  return std::make_unique<Json_Writer>();
+}
+
+}  // namespace shiftdiv

@@ -1,0 +1,261 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include "core/error_analysis.h"
+#include "core/shift_terms.h"
+#include "dialogue/console_input.h"
+
+namespace shiftdiv {
+
+const char* const Usage =
+    "Usage: shiftdiv [OPTION]... DIVISOR...\n"
+    "       shiftdiv --exact [OPTION]... DIVISOR...\n"
+    "       shiftdiv --multiply C [OPTION]...\n"
+    "       shiftdiv            (no arguments: the interactive dialogue)\n"
+    "\n"
+    "Rewrites x / DIVISOR (2 to 1024, or a range A-B such as 2-1024) as a sum\n"
+    "of right shifts of x and reports, exactly over every unsigned B-bit x,\n"
+    "how far the sum can be from x / DIVISOR and from floor(x / DIVISOR).\n"
+    "\n"
+    "  -n, --terms N       take exactly N terms, 2 to 8 (default 8)\n"
+    "  -p, --precision P   take terms until the remainder is within P,\n"
+    "                      0 <= P < 0.1\n"
+    "  -b, --bits B        width of the unsigned input x, 1 to 32 (default 32);\n"
+    "                      with --multiply, up to 64 minus the bits of C\n"
+    "  -e, --exact         exact floor(x / d) and x mod d with shifts, adds,\n"
+    "                      subtractions and comparisons, proven for every x\n"
+    "  -m, --multiply C    x * C with shifts and adds, C from 1 to 4294967295;\n"
+    "                      may be given more than once\n"
+    "  -f, --format FMT    text (default), json, csv, c or verilog\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 if the output cannot be written, 2 on a\n"
+    "usage error.\n";
+
+namespace {
+
+constexpr int Min_Bits = 1;
+constexpr int Max_Multiply_Width = 64;
+constexpr std::uint64_t Max_Constant = 0xFFFFFFFFu;
+
+const option Long_Options[] = {
+    {"terms", required_argument, nullptr, 'n'},
+    {"precision", required_argument, nullptr, 'p'},
+    {"bits", required_argument, nullptr, 'b'},
+    {"format", required_argument, nullptr, 'f'},
+    {"exact", no_argument, nullptr, 'e'},
+    {"multiply", required_argument, nullptr, 'm'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading ':' makes getopt report a missing value as ':' rather than
+// '?', and keeps it silent: every message is ours.
+constexpr const char* Short_Options = ":n:p:b:f:em:hV";
+
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+// The whole of text as a decimal number with no sign; false otherwise.
+bool Parse_Unsigned(std::string_view text, std::uint64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+// A whole number within [low, high] for the option `name`, or the message.
+std::string Parse_In_Range(const char* name, std::string_view text,
+                           std::uint64_t low, std::uint64_t high,
+                           std::uint64_t& value) {
+  if (!Parse_Unsigned(text, value)) {
+    return std::string(name) + ": " + Quoted(text) + " is not a whole number";
+  }
+  if (value < low || value > high) {
+    return std::string(name) + " must be from " + std::to_string(low) +
+           " to " + std::to_string(high) + ", not " + std::string(text);
+  }
+  return "";
+}
+
+// The precision is read exactly as the dialogue reads it, and the whole
+// argument must be the number.
+std::string Parse_Precision(const char* text, float& value) {
+  std::istringstream stream(text);
+  Input in(stream);
+  if (Read_Number(in, value) != Read_Status::Value ||
+      in.buffer->sgetc() != std::char_traits<char>::eof()) {
+    return std::string("--precision: ") + Quoted(text) + " is not a number";
+  }
+  if (!Precision_Accepted(value)) {
+    return std::string("--precision must be at least 0 and below 0.1, not ") +
+           text;
+  }
+  return "";
+}
+
+std::string Parse_Format(std::string_view text, Format& format) {
+  static const struct {
+    const char* name;
+    Format format;
+  } formats[] = {{"text", Format::Text},
+                 {"json", Format::Json},
+                 {"csv", Format::Csv},
+                 {"c", Format::C},
+                 {"verilog", Format::Verilog}};
+  for (const auto& f : formats) {
+    if (text == f.name) {
+      format = f.format;
+      return "";
+    }
+  }
+  return "--format: unknown format " + Quoted(text) +
+         " (text, json, csv, c or verilog)";
+}
+
+// A divisor, or an inclusive range A-B of them.
+std::string Parse_Divisors(std::string_view text,
+                           Options::Divisor_Range& range) {
+  const auto dash = text.find('-');
+  std::uint64_t first = 0, last = 0;
+  const bool good =
+      dash == std::string_view::npos
+          ? Parse_Unsigned(text, first) && (last = first, true)
+          : Parse_Unsigned(text.substr(0, dash), first) &&
+                Parse_Unsigned(text.substr(dash + 1), last);
+  if (!good) {
+    return "divisor " + Quoted(text) + " is not a number or a range A-B";
+  }
+  if (first < Min_Divisor || last > Max_Divisor || first > Max_Divisor ||
+      last < Min_Divisor) {
+    return "divisor " + Quoted(text) + " is outside 2 to 1024";
+  }
+  if (first > last) return "range " + Quoted(text) + " runs backwards";
+  range = {static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)};
+  return "";
+}
+
+int Bit_Length(std::uint64_t c) {
+  int length = 0;
+  for (; c != 0; c >>= 1) ++length;
+  return length;
+}
+
+// The rules that tie options to each other, once all are known.
+std::string Check_Combination(Options& o, bool terms_given,
+                              std::uint64_t bits) {
+  if (terms_given && o.by_precision) {
+    return "--terms and --precision cannot be used together";
+  }
+  if (o.kind != Request_Kind::Sum && (terms_given || o.by_precision)) {
+    return std::string(o.kind == Request_Kind::Exact ? "--exact"
+                                                     : "--multiply") +
+           " takes neither --terms nor --precision";
+  }
+  const int max_bits = o.kind == Request_Kind::Multiply ? Max_Multiply_Width - 1
+                                                        : Max_Input_Bits;
+  if (bits < Min_Bits || bits > static_cast<std::uint64_t>(max_bits)) {
+    return "--bits must be from 1 to " + std::to_string(max_bits) + ", not " +
+           std::to_string(bits);
+  }
+  o.bits = static_cast<int>(bits);
+  if (o.kind == Request_Kind::Multiply) {
+    if (!o.divisors.empty()) return "--multiply takes no divisors";
+    for (const std::uint64_t c : o.constants) {
+      const int width = o.bits + Bit_Length(c);
+      if (width > Max_Multiply_Width) {
+        return "x * " + std::to_string(c) + " on " + std::to_string(o.bits) +
+               "-bit x needs " + std::to_string(width) +
+               " bits, more than 64";
+      }
+    }
+    return "";
+  }
+  if (o.divisors.empty()) return "no divisor given";
+  return "";
+}
+
+}  // namespace
+
+Parsed_Options Parse_Options(int argc, char** argv) {
+  Parsed_Options parsed;
+  Options& o = parsed.options;
+  std::string& error = parsed.error;
+  bool terms_given = false;
+  std::uint64_t bits = o.bits;
+  opterr = 0;
+  optind = 0;  // 0, not 1: glibc then starts afresh, permutation included
+  int c;
+  while (error.empty() &&
+         (c = getopt_long(argc, argv, Short_Options, Long_Options, nullptr)) !=
+             -1) {
+    std::uint64_t value = 0;
+    switch (c) {
+      case 'n':
+        terms_given = true;
+        error = Parse_In_Range("--terms", optarg, Min_Count, Max_Count, value);
+        o.terms = static_cast<std::int32_t>(value);
+        break;
+      case 'p':
+        o.by_precision = true;
+        error = Parse_Precision(optarg, o.precision);
+        break;
+      case 'b':
+        // The width's range depends on --multiply, which may come later.
+        if (!Parse_Unsigned(optarg, bits)) {
+          error = std::string("--bits: ") + Quoted(optarg) +
+                  " is not a whole number";
+        }
+        break;
+      case 'f':
+        error = Parse_Format(optarg, o.format);
+        break;
+      case 'e':
+        if (o.kind == Request_Kind::Multiply) {
+          error = "--exact and --multiply cannot be used together";
+        }
+        o.kind = Request_Kind::Exact;
+        break;
+      case 'm':
+        if (o.kind == Request_Kind::Exact) {
+          error = "--exact and --multiply cannot be used together";
+        }
+        o.kind = Request_Kind::Multiply;
+        error = error.empty() ? Parse_In_Range("--multiply", optarg, 1,
+                                               Max_Constant, value)
+                              : error;
+        o.constants.push_back(value);
+        break;
+      case 'h':
+        o.action = Options::Action::Help;
+        return parsed;
+      case 'V':
+        o.action = Options::Action::Version;
+        return parsed;
+      case ':':
+        error = "option " + Quoted(argv[optind - 1]) + " needs a value";
+        break;
+      default:  // optopt names an unknown short option, 0 for a long one
+        error = "unknown option " +
+                Quoted(optopt != 0 ? std::string{'-', static_cast<char>(optopt)}
+                                   : std::string(argv[optind - 1]));
+        break;
+    }
+  }
+  for (int i = optind; error.empty() && i < argc; ++i) {
+    Options::Divisor_Range range{};
+    error = Parse_Divisors(argv[i], range);
+    o.divisors.push_back(range);
+  }
+  if (error.empty()) error = Check_Combination(o, terms_given, bits);
+  return parsed;
+}
+
+}  // namespace shiftdiv

@@ -1,0 +1,51 @@
+// The command line: options and operands in, a list of requests out, or the
+// one line that says what is wrong with them.
+#ifndef SHIFTDIV_OPTIONS_H
+#define SHIFTDIV_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace shiftdiv {
+
+enum class Format { Text, Json, Csv, C, Verilog };
+
+enum class Request_Kind {
+  Sum,       // the greedy shift sum and its exact error (the default)
+  Exact,     // --exact: floor(x / d) and x mod d exactly
+  Multiply,  // --multiply: x * C
+};
+
+struct Options {
+  enum class Action { Run, Help, Version } action = Action::Run;
+  Request_Kind kind = Request_Kind::Sum;
+  bool by_precision = false;  // -p given: terms down to a precision
+  std::int32_t terms = 8;     // -n, when not by_precision
+  float precision = 0;        // -p
+  int bits = 32;              // -b
+  Format format = Format::Text;
+  // Divisors in the order given: each operand is an inclusive range, a
+  // single divisor being a range of one.
+  struct Divisor_Range {
+    std::int32_t first, last;
+  };
+  std::vector<Divisor_Range> divisors;
+  std::vector<std::uint64_t> constants;  // --multiply, in the order given
+};
+
+struct Parsed_Options {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+// Parses argv with getopt_long (so --terms=4, -n4 and -- work as usual). It
+// may be called more than once in a process: it resets getopt's state.
+Parsed_Options Parse_Options(int argc, char** argv);
+
+// The --help text.
+extern const char* const Usage;
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_OPTIONS_H

@@ -1,0 +1,102 @@
+#include "cli/program_text.h"
+
+#include <algorithm>
+
+#include "cli/number_text.h"
+
+namespace shiftdiv {
+namespace {
+
+bool Is_Atom(Op op) {
+  return op == Op::Input || op == Op::Value || op == Op::Const;
+}
+
+class Renderer {
+ public:
+  Renderer(const Program& program, std::size_t statement,
+           const Expression_Style& style)
+      : program_(program), nodes_(program.statements[statement].nodes),
+        style_(style) {}
+
+  std::string Top() { return Text(static_cast<std::int32_t>(nodes_.size()) - 1); }
+
+ private:
+  // A node as an operand of a sum or a shift: atoms bare, sums and shifts
+  // in parentheses; a comparison is written by its style, which brackets it.
+  std::string Operand(std::int32_t i, bool sum_on_left) {
+    const Op op = nodes_[i].op;
+    if (Is_Atom(op) || op == Op::Greater) return Text(i);
+    if (sum_on_left && (op == Op::Add || op == Op::Sub)) return Text(i);
+    return "(" + Text(i) + ")";
+  }
+
+  std::string Text(std::int32_t i) {
+    const Node& n = nodes_[i];
+    switch (n.op) {
+      case Op::Input:
+        return style_.input;
+      case Op::Value:
+        return style_.value_name ? style_.value_name(n.imm)
+                                 : program_.statements[n.imm].name;
+      case Op::Const:
+        return Constant(n.imm);
+      case Op::Shr:
+        return Operand(n.a, false) + " >> " + Number_Text(n.imm);
+      case Op::Shl:
+        return Operand(n.a, false) + " << " + Number_Text(n.imm);
+      case Op::Add:
+        return Operand(n.a, true) + " + " + Operand(n.b, false);
+      case Op::Sub:
+        return Operand(n.a, true) + " - " + Operand(n.b, false);
+      case Op::Greater: {
+        const std::string test = Operand(n.a, false) + " > " + Constant(n.imm);
+        return style_.comparison ? style_.comparison(test) : "(" + test + ")";
+      }
+    }
+    return "";
+  }
+
+  std::string Constant(std::uint64_t value) {
+    return style_.constant ? style_.constant(value) : Number_Text(value);
+  }
+
+  const Program& program_;
+  const std::vector<Node>& nodes_;
+  const Expression_Style& style_;
+};
+
+}  // namespace
+
+std::string Expression_Text(const Program& program, std::size_t statement,
+                            const Expression_Style& style) {
+  std::string text = Renderer(program, statement, style).Top();
+  // A lone comparison needs no brackets of its own at the top.
+  if (!style.comparison && text.size() > 1 && text.front() == '(' &&
+      program.statements[statement].nodes.back().op == Op::Greater) {
+    text = text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+std::vector<std::string> Program_Steps(const Program& program) {
+  std::vector<std::string> steps;
+  for (std::size_t s = 0; s < program.statements.size(); ++s) {
+    steps.push_back(program.statements[s].name + " = " +
+                    Expression_Text(program, s));
+  }
+  return steps;
+}
+
+std::vector<std::string> Assigned_Names(const Program& program,
+                                        std::size_t first, std::size_t last) {
+  std::vector<std::string> names;
+  for (std::size_t s = first; s < last; ++s) {
+    const std::string& name = program.statements[s].name;
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+}  // namespace shiftdiv

@@ -1,0 +1,43 @@
+// Straight-line programs as source text: C syntax by default, with hooks for
+// the few places where Verilog differs.
+#ifndef SHIFTDIV_PROGRAM_TEXT_H
+#define SHIFTDIV_PROGRAM_TEXT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/straight_line.h"
+
+namespace shiftdiv {
+
+struct Expression_Style {
+  std::string input = "x";
+  // The name under which statement i's value is read; its own name when
+  // empty.
+  std::function<std::string(std::size_t statement)> value_name;
+  // A constant; decimal when empty.
+  std::function<std::string(std::uint64_t value)> constant;
+  // A comparison "a > b" used as a number; "(a > b)" when empty.
+  std::function<std::string(const std::string& comparison)> comparison;
+};
+
+// The expression of one statement, with only the parentheses it needs:
+// every shift and comparison inside a sum is parenthesised, sums chain left
+// to right.
+std::string Expression_Text(const Program& program, std::size_t statement,
+                            const Expression_Style& style = {});
+
+// "name = expression" for each statement, in order.
+std::vector<std::string> Program_Steps(const Program& program);
+
+// The names assigned by statements [first, last), each once, in order of
+// first assignment.
+std::vector<std::string> Assigned_Names(const Program& program,
+                                        std::size_t first, std::size_t last);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_PROGRAM_TEXT_H

@@ -1,0 +1,75 @@
+// The report for people: a short block per result, blocks apart by a blank
+// line.
+#include <string>
+
+#include "cli/descriptions.h"
+#include "cli/number_text.h"
+#include "cli/program_text.h"
+#include "cli/writer.h"
+
+namespace shiftdiv {
+namespace {
+
+class Text_Writer : public Writer {
+ public:
+  void Begin(std::ostream&, Request_Kind) override {}
+
+  void Write(std::ostream& out, const Sum_Analysis& sum) override {
+    Separate(out);
+    out << Sum_Headline(sum) << ":\n  " << Sum_Expression(sum) << "\n  "
+        << Sum_Factor(sum) << ", off by " << Signed_Text(sum.factor_error)
+        << ".\n  Its result " << Sum_Error(sum)
+        << ".\n  As an integer quotient, its result " << Sum_Quotient_Error(sum)
+        << ".\n";
+  }
+
+  void Write(std::ostream& out, const Exact_Division& division) override {
+    Separate(out);
+    out << Exact_Headline(division) << ", exact for every x, "
+        << Proof_Text(division) << ":\n";
+    for (const std::string& step : Program_Steps(division.program)) {
+      out << "  " << step << "\n";
+    }
+    out << "  " << Exact_Cost(division) << ".\n";
+  }
+
+  void Write(std::ostream& out, const Multiplication& product) override {
+    Separate(out);
+    out << Product_Headline(product) << ", exact for every x:\n";
+    for (const std::string& step : Program_Steps(product.program)) {
+      out << "  " << step << "\n";
+    }
+    out << "  " << Count_Text(product.ops, "operation") << ".\n";
+  }
+
+ private:
+  void Separate(std::ostream& out) {
+    if (!first_) out << '\n';
+    first_ = false;
+  }
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> Make_Text_Writer() {
+  return std::make_unique<Text_Writer>();
+}
+
+std::unique_ptr<Writer> Make_Writer(Format format) {
+  switch (format) {
+    case Format::Json:
+      return Make_Json_Writer();
+    case Format::Csv:
+      return Make_Csv_Writer();
+    case Format::C:
+      return Make_C_Writer();
+    case Format::Verilog:
+      return Make_Verilog_Writer();
+    case Format::Text:
+      break;
+  }
+  return Make_Text_Writer();
+}
+
+}  // namespace shiftdiv

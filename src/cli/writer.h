@@ -1,0 +1,36 @@
+// One writer per output format, each a thin layer over the arithmetic: it
+// turns the results it is handed into text and never computes a fact itself.
+#ifndef SHIFTDIV_WRITER_H
+#define SHIFTDIV_WRITER_H
+
+#include <memory>
+#include <ostream>
+
+#include "cli/options.h"
+#include "core/error_analysis.h"
+#include "core/exact_division.h"
+#include "core/signed_digits.h"
+
+namespace shiftdiv {
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  // Called once before the first result, with the kind of every result.
+  virtual void Begin(std::ostream& out, Request_Kind kind) = 0;
+  virtual void Write(std::ostream& out, const Sum_Analysis& sum) = 0;
+  virtual void Write(std::ostream& out, const Exact_Division& division) = 0;
+  virtual void Write(std::ostream& out, const Multiplication& product) = 0;
+};
+
+std::unique_ptr<Writer> Make_Text_Writer();
+std::unique_ptr<Writer> Make_Json_Writer();
+std::unique_ptr<Writer> Make_Csv_Writer();
+std::unique_ptr<Writer> Make_C_Writer();
+std::unique_ptr<Writer> Make_Verilog_Writer();
+
+std::unique_ptr<Writer> Make_Writer(Format format);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_WRITER_H
