@@ -1,0 +1,188 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace shiftdiv {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Shiftdiv(std::vector<std::string> args, std::ostream* sink = nullptr) {
+  args.insert(args.begin(), "shiftdiv");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::ostringstream out, err;
+  const int status =
+      Run_Command_Line(static_cast<int>(args.size()), argv.data(),
+                       sink ? *sink : out, err);
+  return {status, out.str(), err.str()};
+}
+
+constexpr const char* Ten_By_Four_Json =
+    "{\"divisor\":10,\"bits\":32,\"shifts\":[3,-5,7,-9],"
+    "\"factor\":0.099609375,\"factor_error\":-0.000390625,"
+    "\"error\":{\"min\":-1677722.7,\"min_at\":4294966887,\"max\":1.2,"
+    "\"max_at\":408},\"quotient_error\":{\"min\":-1677722,"
+    "\"min_at\":4294965350,\"max\":2,\"max_at\":408}}\n";
+
+// The same request spelled every way getopt_long allows.
+TEST(CommandLine, OptionSpellingsGiveTheDocumentedFigures) {
+  const std::vector<std::vector<std::string>> spellings = {
+      {"-n", "4", "-b", "32", "-f", "json", "10"},
+      {"--terms=4", "--format=json", "10"},
+      {"-n4", "-fjson", "--", "10"},
+      {"10", "--terms", "4", "--format", "json"},
+  };
+  for (const auto& args : spellings) {
+    const Outcome o = Shiftdiv(args);
+    EXPECT_EQ(o.status, Status_Success) << args[0];
+    EXPECT_EQ(o.out, Ten_By_Four_Json) << args[0];
+    EXPECT_EQ(o.err, "") << args[0];
+  }
+}
+
+TEST(CommandLine, TextReportSaysWhatTheSumDoes) {
+  const Outcome o = Shiftdiv({"-n", "4", "10"});
+  EXPECT_EQ(o.status, Status_Success);
+  EXPECT_EQ(o.out,
+            "x / 10 on unsigned 32-bit x, with 4 terms:\n"
+            "  (x >> 3) - (x >> 5) + (x >> 7) - (x >> 9)\n"
+            "  The sum multiplies x by 0.099609375 instead of 1/10 = 0.1, "
+            "off by -0.000390625.\n"
+            "  Its result minus x / 10 runs from -1677722.7 (at x = "
+            "4294966887) to +1.2 (at x = 408).\n"
+            "  As an integer quotient, its result minus floor(x / 10) runs "
+            "from -1677722 (at x = 4294965350) to +2 (at x = 408).\n");
+}
+
+// Divisors come out in the order given, ranges expanded, default 8 terms.
+TEST(CommandLine, RangesAndOrder) {
+  const Outcome o = Shiftdiv({"-f", "csv", "-b", "8", "7", "2-4", "7"});
+  EXPECT_EQ(o.status, Status_Success);
+  std::istringstream lines(o.out);
+  std::string line;
+  std::vector<std::string> divisors;
+  std::getline(lines, line);
+  EXPECT_EQ(line.rfind("divisor,bits,shifts,", 0), 0u);
+  while (std::getline(lines, line)) {
+    divisors.push_back(line.substr(0, line.find(',')));
+  }
+  EXPECT_EQ(divisors, (std::vector<std::string>{"7", "2", "3", "4", "7"}));
+  EXPECT_NE(o.out.find("\n7,8,3 6 9 12 15 18 21,"), std::string::npos);
+}
+
+TEST(CommandLine, PrecisionIsJudgedAsTheDialogueJudgesIt) {
+  // The largest single-precision value below 0.1 is accepted, and so is -0.
+  for (const char* p : {"0.099999994", "-0", "0", "1e-3"}) {
+    EXPECT_EQ(Shiftdiv({"-p", p, "3"}).status, Status_Success) << p;
+  }
+  EXPECT_NE(Shiftdiv({"-p", "0.01", "-f", "json", "3"})
+                .out.find("\"shifts\":[2,4,6]"),
+            std::string::npos);
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  EXPECT_EQ(Shiftdiv({"--help"}).out, Usage);
+  EXPECT_EQ(Shiftdiv({"-h", "--bogus"}).status, Status_Success);
+  const Outcome v = Shiftdiv({"-V"});
+  EXPECT_EQ(v.status, Status_Success);
+  EXPECT_EQ(v.out, "shiftdiv 1.0\n");
+  EXPECT_EQ(v.err, "");
+}
+
+// Every usage error: one line naming the fault, the hint, nothing on
+// standard output, status 2.
+TEST(CommandLine, UsageErrors) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"-n", "4", "-p", "0.01", "10"},
+       "--terms and --precision cannot be used together"},
+      {{"-n", "9", "3"}, "--terms must be from 2 to 8, not 9"},
+      {{"-n", "1", "3"}, "--terms must be from 2 to 8, not 1"},
+      {{"-n", "4x", "3"}, "--terms: '4x' is not a whole number"},
+      {{"-n", "-4", "3"}, "--terms: '-4' is not a whole number"},
+      {{"-p", "0.1", "3"},
+       "--precision must be at least 0 and below 0.1, not 0.1"},
+      {{"-p", "-0.01", "3"},
+       "--precision must be at least 0 and below 0.1, not -0.01"},
+      {{"-p", "1e", "3"}, "--precision: '1e' is not a number"},
+      {{"-p", "0.01x", "3"}, "--precision: '0.01x' is not a number"},
+      {{"-b", "0", "3"}, "--bits must be from 1 to 32, not 0"},
+      {{"-b", "33", "3"}, "--bits must be from 1 to 32, not 33"},
+      {{"-b", "", "3"}, "--bits: '' is not a whole number"},
+      {{"-f", "xml", "3"},
+       "--format: unknown format 'xml' (text, json, csv, c or verilog)"},
+      {{"1"}, "divisor '1' is outside 2 to 1024"},
+      {{"1025"}, "divisor '1025' is outside 2 to 1024"},
+      {{"2-1025"}, "divisor '2-1025' is outside 2 to 1024"},
+      {{"9-3"}, "range '9-3' runs backwards"},
+      {{"2-"}, "divisor '2-' is not a number or a range A-B"},
+      {{"ten"}, "divisor 'ten' is not a number or a range A-B"},
+      {{"99999999999999999999"},
+       "divisor '99999999999999999999' is not a number or a range A-B"},
+      {{"-n", "4"}, "no divisor given"},
+      {{"-3"}, "unknown option '-3'"},
+      {{"--bogus", "3"}, "unknown option '--bogus'"},
+      {{"-n"}, "option '-n' needs a value"},
+      {{"--terms"}, "option '--terms' needs a value"},
+      {{"-e", "-n", "4", "3"}, "--exact takes neither --terms nor --precision"},
+      {{"-e", "-m", "3"}, "--exact and --multiply cannot be used together"},
+      {{"-m", "0"}, "--multiply must be from 1 to 4294967295, not 0"},
+      {{"-m", "4294967296"},
+       "--multiply must be from 1 to 4294967295, not 4294967296"},
+      {{"-m", "3", "-b", "63"}, "x * 3 on 63-bit x needs 65 bits, more than 64"},
+      {{"-m", "3", "-b", "64"}, "--bits must be from 1 to 63, not 64"},
+      {{"-m", "3", "7"}, "--multiply takes no divisors"},
+      {{"-m", "3", "-p", "0.01"},
+       "--multiply takes neither --terms nor --precision"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Shiftdiv(c.args);
+    EXPECT_EQ(o.status, Status_Usage) << c.message;
+    EXPECT_EQ(o.out, "") << c.message;
+    EXPECT_EQ(o.err, std::string("shiftdiv: ") + c.message +
+                         "\nTry 'shiftdiv --help' for more information.\n");
+  }
+}
+
+// A buffer that takes `room` characters and then refuses, like a full disk.
+class Full_Buffer : public std::streambuf {
+ public:
+  explicit Full_Buffer(std::size_t room) : room_(room) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (room_ == 0) return traits_type::eof();
+    --room_;
+    return c;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+TEST(CommandLine, FailedOutputIsReportedWithStatusOne) {
+  for (const std::size_t room : {std::size_t{0}, std::size_t{5000}}) {
+    Full_Buffer full(room);
+    std::ostream sink(&full);
+    const Outcome o = Shiftdiv({"-f", "json", "2-1024"}, &sink);
+    EXPECT_EQ(o.status, Status_Write_Failed) << room;
+    EXPECT_EQ(o.err, "shiftdiv: cannot write to standard output\n");
+  }
+}
+
+}  // namespace
+}  // namespace shiftdiv
