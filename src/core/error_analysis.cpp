@@ -49,8 +49,10 @@ Sum_Range Weighted_Range(const std::array<std::int64_t, Max_Input_Bits>& weight,
 // (r + their part of x) mod d, when the bits above have left residue r:
 //   best[0][r]   = r
 //   best[j+1][r] = better(best[j][r], weight_j + best[j][(r + 2^j) mod d]).
-// The answer is best[bits][0]. Walking down from the top bit and keeping a
-// bit clear whenever that still reaches the optimum gives the smallest x.
+// The answer is best[bits][0]. Only two rows of values are live; what each
+// row keeps is whether leaving bit j clear still reaches the optimum, so
+// that walking down from the top bit and keeping every bit clear that may
+// stay clear gives the smallest x.
 class Residue_Programme {
  public:
   Residue_Programme(std::int32_t divisor, int bits,
@@ -58,36 +60,37 @@ class Residue_Programme {
       : d_(static_cast<std::size_t>(divisor)),
         bits_(bits),
         weight_(weight),
-        table_(static_cast<std::size_t>(bits + 1) * d_) {}
+        below_(d_),
+        row_(d_),
+        clear_(static_cast<std::size_t>(bits) * d_) {}
 
   template <typename Better>
   Extreme Solve(Better better) {
-    for (std::size_t r = 0; r < d_; ++r) table_[r] = static_cast<std::int64_t>(r);
+    for (std::size_t r = 0; r < d_; ++r) below_[r] = static_cast<std::int64_t>(r);
     std::size_t step = 1 % d_;  // 2^j mod d
     for (int j = 0; j < bits_; ++j) {
-      const std::int64_t* below = Row(j);
-      std::int64_t* row = Row(j + 1);
-      // (r + step) mod d runs over two contiguous stretches of `below`.
+      std::uint8_t* clear = clear_.data() + static_cast<std::size_t>(j) * d_;
+      const auto relax = [&](std::size_t r, std::size_t to) {
+        const std::int64_t set = weight_[j] + below_[to];
+        clear[r] = better(below_[r], set) == below_[r];
+        row_[r] = clear[r] ? below_[r] : set;
+      };
+      // (r + step) mod d runs over two contiguous stretches of the row below.
       const std::size_t wrap = d_ - step;
-      for (std::size_t r = 0; r < wrap; ++r) {
-        row[r] = better(below[r], weight_[j] + below[r + step]);
-      }
-      for (std::size_t r = wrap; r < d_; ++r) {
-        row[r] = better(below[r], weight_[j] + below[r + step - d_]);
-      }
+      for (std::size_t r = 0; r < wrap; ++r) relax(r, r + step);
+      for (std::size_t r = wrap; r < d_; ++r) relax(r, r + step - d_);
+      below_.swap(row_);
       step = (step * 2) % d_;
     }
-    return Smallest_Argument();
+    return Smallest_Argument(below_[0]);
   }
 
  private:
-  std::int64_t* Row(int j) { return table_.data() + static_cast<std::size_t>(j) * d_; }
-
-  Extreme Smallest_Argument() {
-    Extreme result{Row(bits_)[0], 0};
+  Extreme Smallest_Argument(std::int64_t best) const {
+    Extreme result{best, 0};
     std::size_t residue = 0;
     for (int j = bits_ - 1; j >= 0; --j) {
-      if (Row(j)[residue] == Row(j + 1)[residue]) continue;
+      if (clear_[static_cast<std::size_t>(j) * d_ + residue]) continue;
       result.at |= std::uint64_t{1} << j;
       residue = (residue + ((std::uint64_t{1} << j) % d_)) % d_;
     }
@@ -97,7 +100,8 @@ class Residue_Programme {
   std::size_t d_;
   int bits_;
   const std::array<std::int64_t, Max_Input_Bits>& weight_;
-  std::vector<std::int64_t> table_;
+  std::vector<std::int64_t> below_, row_;
+  std::vector<std::uint8_t> clear_;
 };
 
 }  // namespace
