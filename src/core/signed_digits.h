@@ -1,5 +1,6 @@
 // Multiplication by a constant with shifts, additions and subtractions, in
 // canonical signed-digit form: the fewest nonzero digits, no two adjacent.
+// The same expansion builds q * d inside the exact divisions.
 #ifndef SHIFTDIV_SIGNED_DIGITS_H
 #define SHIFTDIV_SIGNED_DIGITS_H
 
@@ -10,8 +11,19 @@
 
 namespace shiftdiv {
 
-// Digit i (weight 2^i) of c in canonical signed-digit form, each -1, 0 or 1.
+// Digit i (weight 2^i) of c in canonical signed-digit form, each -1, 0 or 1;
+// no trailing zero digits, so c = 0 gives none. Up to 65 digits.
 std::vector<int> Signed_Digits(std::uint64_t c);
+
+// Operations of operand * c built by Append_Multiple: with n nonzero digits,
+// 2n - 1 less one when digit 0 is nonzero (that term needs no shift).
+int Multiple_Ops(std::uint64_t c);
+
+// Appends nodes computing operand * c (c >= 1) to the statement, the terms
+// +-(operand << k) from the most significant digit down, and returns the
+// result node. The partial sums may wrap; only the total is meaningful.
+std::int32_t Append_Multiple(Statement& statement, std::int32_t operand,
+                             std::uint64_t c);
 
 struct Multiplication {
   std::uint64_t constant = 0;
@@ -21,6 +33,7 @@ struct Multiplication {
 };
 
 // x * constant for constant 1..2^32-1, bits + bit length of constant <= 64.
+// At width 64 only Evaluate_Modular runs the program.
 Multiplication Multiply_By_Constant(std::uint64_t constant, int bits);
 
 }  // namespace shiftdiv

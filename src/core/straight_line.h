@@ -2,10 +2,12 @@
 // constants, additions, subtractions and comparisons with constants, nothing
 // else. The exact divisions and constant multiplications are built as such
 // programs, proven on them, and every writer (text, JSON, C, Verilog) renders
-// them.
+// them. The evaluators here give each program's exact values and say when a
+// program breaks its own range rules.
 #ifndef SHIFTDIV_STRAIGHT_LINE_H
 #define SHIFTDIV_STRAIGHT_LINE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +48,7 @@ struct Statement {
 // every statement's value, so evaluation modulo 2^width (what a width-bit
 // machine or datapath does) gives the same results. Left shifts, additions
 // and subtractions inside a statement may leave that range (they wrap
-// harmlessly modulo 2^width).
+// harmlessly modulo 2^width). Shift amounts are below 64.
 struct Program {
   int input_bits = 0;  // x is in [0, 2^input_bits)
   int width = 0;       // width of every statement's value, at most 64
@@ -56,6 +58,82 @@ struct Program {
 // Elementary operations of statements [first, last): each shift, addition,
 // subtraction and comparison counts one.
 int Count_Ops(const Program& program, std::size_t first, std::size_t last);
+
+// Appends a node to the statement and returns its index, for builders.
+std::int32_t Append_Node(Statement& statement, Op op, std::int32_t a = -1,
+                         std::int32_t b = -1, std::uint64_t imm = 0);
+
+enum class Fault : std::uint8_t {
+  None,
+  Out_Of_Range,  // a statement value or a shifted-right or compared value
+                 // left [0, 2^width)
+  Too_Wide,      // some value could pass 63 bits; only Evaluate_Modular
+                 // runs such a program
+};
+
+struct Evaluation {
+  Fault fault = Fault::None;
+  std::size_t failed_statement = 0;  // the first faulty statement
+  std::vector<std::int64_t> values;  // each statement's value, up to a fault
+};
+
+// The exact value of every statement at x (x < 2^input_bits), checking the
+// range rules of Program as it goes; stops at the first fault.
+Evaluation Evaluate(const Program& program, std::uint64_t x);
+
+// The exact value of node `node` of statement `s`, given x and the values of
+// the earlier statements (indexed by statement). False, and *value unset,
+// when a checked operand below that node leaves [0, 2^width). The program
+// must not be Too_Wide.
+bool Evaluate_Node(const Program& program, std::size_t s, std::int32_t node,
+                   std::uint64_t x, const std::vector<std::int64_t>& values,
+                   std::int64_t* value);
+
+// The last statement's value with every operation done modulo 2^width, right
+// shifts and comparisons acting on the reduced values: the true result for
+// any program that keeps the range rules, and the only evaluator for
+// programs of up to 64 bits made of left shifts, additions and subtractions.
+std::uint64_t Evaluate_Modular(const Program& program, std::uint64_t x);
+
+// The program compiled to a flat list of registers, evaluated on blocks of
+// inputs with one simple loop per operation, for proofs over every input.
+// Values are exact as long as Usable() holds (nothing passes 63 bits).
+class Batch_Evaluator {
+ public:
+  static constexpr std::size_t Block = 1024;
+
+  // block: the most inputs one run takes (a small one suits a few samples).
+  explicit Batch_Evaluator(const Program& program, std::size_t block = Block);
+
+  bool Usable() const { return usable_; }
+
+  // Evaluates inputs x[0 .. count), count <= block. True when every range
+  // rule held for all of them.
+  bool Run(const std::uint64_t* x, std::size_t count);
+  // The same for the inputs first, first + 1, ..., first + count - 1.
+  bool Run_Range(std::uint64_t first, std::size_t count);
+
+  // Statement s's values from the last run, one per input.
+  const std::uint64_t* Values(std::size_t s) const {
+    return &registers_[statement_register_[s] * block_];
+  }
+
+ private:
+  struct Instruction {
+    Op op;
+    std::size_t out, a, b;
+    std::uint64_t imm;
+  };
+  bool Execute(std::size_t count);
+
+  bool usable_ = true;
+  int width_ = 0;
+  std::size_t block_;
+  std::vector<Instruction> code_;
+  std::vector<std::size_t> checked_;  // registers that must stay in range
+  std::vector<std::size_t> statement_register_;
+  std::vector<std::uint64_t> registers_;  // register i at [i*block_, +block_)
+};
 
 }  // namespace shiftdiv
 
