@@ -10,19 +10,22 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/options.h"
 
 namespace {
 
-// Exact division on wide inputs may prove by trying every x, which takes
-// seconds: the fuzzer explores the options, not that sweep, so wide exact
-// requests are narrowed to 16 bits.
-void Keep_Fast(std::vector<std::string>& args) {
-  for (std::string& a : args) {
-    if (a == "-e" || a == "--exact") {
-      args.push_back("-b16");
-      return;
-    }
-  }
+// The fuzzer explores the options, not the arithmetic's running time: an
+// exact division above 16 bits may prove itself on every input, for seconds,
+// and a long table multiplies any request. Such requests are parsed (that is
+// what is being fuzzed) but not run.
+bool Too_Slow_To_Run(int argc, char** argv) {
+  const shiftdiv::Parsed_Options parsed = shiftdiv::Parse_Options(argc, argv);
+  if (!parsed.error.empty()) return false;
+  const shiftdiv::Options& o = parsed.options;
+  long divisors = 0;
+  for (const auto& range : o.divisors) divisors += range.last - range.first + 1;
+  const bool exact = o.kind == shiftdiv::Request_Kind::Exact;
+  return divisors > (exact ? 8 : 64) || (exact && o.bits > 16);
 }
 
 }  // namespace
@@ -40,10 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
   args.push_back(current);
-  Keep_Fast(args);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  // getopt_long permutes its vector, so each use gets a fresh one.
+  const auto argv_of = [&args] {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+  };
+  std::vector<char*> argv = argv_of();
+  if (Too_Slow_To_Run(static_cast<int>(args.size()), argv.data())) return 0;
+  argv = argv_of();
 
   std::ostringstream out, err;
   const int status = shiftdiv::Run_Command_Line(static_cast<int>(args.size()),

@@ -148,6 +148,7 @@ TEST(CommandLine, UsageErrors) {
       {{"-m", "3", "7"}, "--multiply takes no divisors"},
       {{"-m", "3", "-p", "0.01"},
        "--multiply takes neither --terms nor --precision"},
+      {{"--quick", "3"}, "--quick applies only to --exact"},
   };
   for (const auto& c : cases) {
     const Outcome o = Shiftdiv(c.args);
@@ -156,6 +157,45 @@ TEST(CommandLine, UsageErrors) {
     EXPECT_EQ(o.err, std::string("shiftdiv: ") + c.message +
                          "\nTry 'shiftdiv --help' for more information.\n");
   }
+}
+
+TEST(CommandLine, MultiplyAndExactDivision) {
+  EXPECT_EQ(Shiftdiv({"-m", "10", "-b", "16", "-f", "json"}).out,
+            "{\"constant\":10,\"bits\":16,\"width\":20,\"ops\":3,"
+            "\"steps\":[\"p = (x << 3) + (x << 1)\"]}\n");
+  // Constants come out in the order given.
+  const Outcome products = Shiftdiv({"-m", "3", "-m", "1", "-f", "csv"});
+  EXPECT_EQ(products.out,
+            "constant,bits,width,ops,steps\n"
+            "3,32,34,2,p = (x << 2) - x\n"
+            "1,32,33,0,p = x\n");
+  const Outcome exact = Shiftdiv({"--exact", "--quick", "-f", "json", "10"});
+  EXPECT_EQ(exact.status, Status_Success);
+  EXPECT_EQ(exact.out.rfind("{\"divisor\":10,\"bits\":32,\"ops\":", 0), 0u);
+  EXPECT_NE(exact.out.find("\"proof\":\"bound\""), std::string::npos);
+  EXPECT_EQ(exact.err, "");
+}
+
+// Generated code defines each function once, so a divisor listed twice
+// still compiles.
+TEST(CommandLine, CodeIsWrittenOncePerName) {
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const std::string c = Shiftdiv({"-f", "c", "-b", "8", "10", "10", "9-11"}).out;
+  EXPECT_EQ(count(c, "shiftdiv_approx_10_8("), 1u);
+  EXPECT_EQ(count(c, "shiftdiv_approx_9_8("), 1u);
+  const std::string v =
+      Shiftdiv({"-e", "-f", "verilog", "-b", "8", "10", "10"}).out;
+  EXPECT_EQ(count(v, "module shiftdiv_div_10_8 "), 1u);
+  EXPECT_EQ(count(Shiftdiv({"-m", "5", "-m", "5", "-f", "c"}).out,
+                  "shiftdiv_mul_5_32("),
+            1u);
 }
 
 // A buffer that takes `room` characters and then refuses, like a full disk.

@@ -15,6 +15,9 @@ namespace {
 
 constexpr const char* Program_Name = "shiftdiv: ";
 
+// Up to this width trying every input takes milliseconds.
+constexpr int Quick_Exhaustive_Bits = 24;
+
 // A bar on a terminal's standard error, drawn only once a proof has run for
 // a second, so that quick proofs leave no trace.
 class Progress_Bar {
@@ -53,6 +56,8 @@ class Progress_Bar {
 bool Write_All(const Options& o, Writer& writer, std::ostream& out,
                std::ostream& err, bool progress_shown) {
   writer.Begin(out, o.kind);
+  Search_Options search;
+  if (o.quick) search.exhaustive_bits = Quick_Exhaustive_Bits;
   if (o.kind == Request_Kind::Multiply) {
     for (const std::uint64_t c : o.constants) {
       writer.Write(out, Multiply_By_Constant(c, o.bits));
@@ -65,7 +70,8 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
       if (o.kind == Request_Kind::Exact) {
         Progress_Bar bar(err, progress_shown, d);
         writer.Write(out, Find_Exact_Division(
-                              d, o.bits, [&bar](double done) { bar(done); }));
+                              d, o.bits, search,
+                              [&bar](double done) { bar(done); }));
       } else {
         const Term_List terms = o.by_precision
                                     ? Decompose_By_Precision(d, o.precision)

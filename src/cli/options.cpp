@@ -30,6 +30,9 @@ const char* const Usage =
     "                      with --multiply, up to 64 minus the bits of C\n"
     "  -e, --exact         exact floor(x / d) and x mod d with shifts, adds,\n"
     "                      subtractions and comparisons, proven for every x\n"
+    "      --quick         with --exact: above 24 bits, prove by bounds only\n"
+    "                      instead of trying all 2^B inputs (seconds faster\n"
+    "                      per divisor, sometimes a few more operations)\n"
     "  -m, --multiply C    x * C with shifts and adds, C from 1 to 4294967295;\n"
     "                      may be given more than once\n"
     "  -f, --format FMT    text (default), json, csv, c or verilog\n"
@@ -45,12 +48,16 @@ constexpr int Min_Bits = 1;
 constexpr int Max_Multiply_Width = 64;
 constexpr std::uint64_t Max_Constant = 0xFFFFFFFFu;
 
+// --quick has no short form; getopt_long returns this for it.
+constexpr int Quick_Option = 256;
+
 const option Long_Options[] = {
     {"terms", required_argument, nullptr, 'n'},
     {"precision", required_argument, nullptr, 'p'},
     {"bits", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
     {"exact", no_argument, nullptr, 'e'},
+    {"quick", no_argument, nullptr, Quick_Option},
     {"multiply", required_argument, nullptr, 'm'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -166,6 +173,9 @@ std::string Check_Combination(Options& o, bool terms_given,
            std::to_string(bits);
   }
   o.bits = static_cast<int>(bits);
+  if (o.quick && o.kind != Request_Kind::Exact) {
+    return "--quick applies only to --exact";
+  }
   if (o.kind == Request_Kind::Multiply) {
     if (!o.divisors.empty()) return "--multiply takes no divisors";
     for (const std::uint64_t c : o.constants) {
@@ -222,6 +232,9 @@ Parsed_Options Parse_Options(int argc, char** argv) {
           error = "--exact and --multiply cannot be used together";
         }
         o.kind = Request_Kind::Exact;
+        break;
+      case Quick_Option:
+        o.quick = true;
         break;
       case 'm':
         if (o.kind == Request_Kind::Exact) {

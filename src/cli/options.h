@@ -20,6 +20,7 @@ enum class Request_Kind {
 struct Options {
   enum class Action { Run, Help, Version } action = Action::Run;
   Request_Kind kind = Request_Kind::Sum;
+  bool quick = false;         // --quick: no exhaustive proof above 24 bits
   bool by_precision = false;  // -p given: terms down to a precision
   std::int32_t terms = 8;     // -n, when not by_precision
   float precision = 0;        // -p
