@@ -35,11 +35,14 @@ class Progress_Bar {
                        std::chrono::seconds(1)) {
       return;
     }
+    const int percent = static_cast<int>(done * 100);
+    if (drawn_ && percent == percent_) return;  // redraw only what changed
     drawn_ = true;
+    percent_ = percent;
     const int filled = static_cast<int>(done * Width);
     err_ << "\rproving x / " << divisor_ << " on every input ["
          << std::string(filled, '#') << std::string(Width - filled, ' ')
-         << "] " << static_cast<int>(done * 100) << "%" << std::flush;
+         << "] " << percent << "%" << std::flush;
   }
 
  private:
@@ -49,6 +52,7 @@ class Progress_Bar {
   std::int32_t divisor_;
   std::chrono::steady_clock::time_point start_;
   bool drawn_ = false;
+  int percent_ = -1;
 };
 
 // Writes every request; false as soon as the output fails, so that a
