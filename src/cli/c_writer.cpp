@@ -1,6 +1,7 @@
 // A C99 translation unit: one static inline function per result, with a
 // comment saying what it computes and how far it can be trusted. A function
 // already written is not written again, so a divisor listed twice is fine.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,21 +70,42 @@ class C_Writer : public Writer {
 
  private:
   // The statements [0, end) as a function returning the last one's value.
+  // Statements the result does not depend on are left out (the remainder
+  // may not need the quotient), and x is marked used when the result is a
+  // constant, so that the file compiles cleanly with every warning on.
   void Function(std::ostream& out, const std::string& name, const Program& p,
                 std::size_t end, int result_bits) {
+    std::vector<bool> live(end, false);
+    bool reads_x = false;
+    live[end - 1] = true;
+    for (std::size_t s = end; s-- > 0;) {
+      if (!live[s]) continue;
+      for (const Node& node : p.statements[s].nodes) {
+        if (node.op == Op::Value) live[node.imm] = true;
+        if (node.op == Op::Input) reads_x = true;
+      }
+    }
     const std::string in_type = C_Type(p.input_bits);
     const std::string work = Work_Type(p.width);
-    const bool widen = in_type != work;
+    const bool widen = reads_x && in_type != work;
     out << "static inline " << C_Type(result_bits) << " " << name << "("
         << in_type << (widen ? " in" : " x") << ")\n{\n";
     if (widen) out << "    const " << work << " x = in;\n";
-    const std::vector<std::string> names = Assigned_Names(p, 0, end);
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s < end; ++s) {
+      const std::string& n = p.statements[s].name;
+      if (live[s] && std::find(names.begin(), names.end(), n) == names.end()) {
+        names.push_back(n);
+      }
+    }
     out << "    " << work;
     for (std::size_t i = 0; i < names.size(); ++i) {
       out << (i == 0 ? " " : ", ") << names[i];
     }
     out << ";\n";
+    if (!reads_x) out << "    (void)x;\n";
     for (std::size_t s = 0; s < end; ++s) {
+      if (!live[s]) continue;
       out << "    " << p.statements[s].name << " = " << Expression_Text(p, s)
           << ";\n";
     }

@@ -75,6 +75,14 @@ class Verilog_Writer : public Writer {
     std::vector<std::string> wires;
     std::vector<std::string> names;
     Expression_Style style;
+    // A program may compute wider than its input (a product needs the bits
+    // of x and of the constant); x is zero-extended once so that no operand
+    // is narrower than the expression it sits in.
+    if (p.input_bits < p.width) {
+      style.input = "x_wide";
+      out << "    wire " << Bus(p.width) << " x_wide = {{"
+          << Number_Text(p.width - p.input_bits) << "{1'b0}}, x};\n";
+    }
     style.value_name = [&wires](std::size_t s) { return wires[s]; };
     style.constant = [&p](std::uint64_t v) { return Sized(p.width, v); };
     // A comparison is one bit wide; it is widened so that every operand of

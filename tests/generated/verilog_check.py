@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""verilog_check.py {sim|lint} {approx|exact} SHIFTDIV
+
+sim: writes Verilog with the built shiftdiv, drives every input of every
+module in an Icarus Verilog testbench and checks each output against
+arithmetic done here: a shift sum must equal S(x) from the JSON shifts of the
+same run, and q - floor(x / d) must span exactly the printed quotient_error,
+with each extreme first reached at the printed x; an exact divider must give
+x // d and x % d, a multiplier x * C.
+
+lint: runs verilator --lint-only -Wall on every module written for a spread
+of divisors, constants and widths, one module at a time as the top.
+
+Exits 77 (skipped) when a tool is missing.
+"""
+import concurrent.futures
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+SPREAD = [2, 3, 5, 6, 7, 10, 11, 100, 127, 641, 1000, 1023, 1024]
+# At 32 bits these are proven by a bound; most others need a search over x
+# that costs about a minute of processor time each.
+SPREAD_32 = [2, 3, 5, 7, 10, 127, 999, 1000, 1021, 1023, 1024]
+CONSTANTS = [1, 3, 10, 255, 1000, 65535, 0xAAAAAAAA, 0xFFFFFFFF]
+COMMENT = re.compile(r"q minus floor\(x / (\d+)\) runs from ([+-]?\d+) "
+                     r"\(at x = (\d+)\) to ([+-]?\d+) \(at x = (\d+)\)")
+MODULE = re.compile(r"^module (\w+) \($", re.M)
+PORT = re.compile(r"^\s*(input|output)\s+wire\s+\[(\d+):0\]\s+(\w+)", re.M)
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL " + message)
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+def shiftdiv(exe, args):
+    r = run([exe] + args)
+    if r.returncode != 0 or not r.stdout:
+        fail("shiftdiv %s: status %d, %s" % (" ".join(args), r.returncode,
+                                               r.stderr.strip()))
+        return ""
+    return r.stdout
+
+
+def modules_of(text):
+    """Each module's name and its ports as (direction, width, name)."""
+    found = {}
+    for m in MODULE.finditer(text):
+        end = text.index("endmodule", m.end())
+        found[m.group(1)] = [(d, int(msb) + 1, n)
+                             for d, msb, n in PORT.findall(text[m.end():end])]
+    return found
+
+
+def simulate(work, tag, source, modules, in_bits):
+    """Every x below 2^in_bits through every module; returns, per module,
+    a list over x of a dict from output name to value."""
+    tops = list(modules.items())
+    lines = ["module tb;", "    reg [%d:0] x;" % (in_bits - 1)]
+    display = []
+    for i, (name, ports) in enumerate(tops):
+        conns = [".x(x)"]
+        for direction, width, port in ports:
+            if direction == "output":
+                lines.append("    wire [%d:0] o%d_%s;" % (width - 1, i, port))
+                conns.append(".%s(o%d_%s)" % (port, i, port))
+                display.append("o%d_%s" % (i, port))
+        lines.append("    %s u%d (%s);" % (name, i, ", ".join(conns)))
+    lines += ["    integer i;", "    initial begin",
+              "        for (i = 0; i < %d; i = i + 1) begin" % (1 << in_bits),
+              "            x = i;", "            #1;",
+              '            $display("%s", %s);' % (" ".join(["%0d"] * len(display)),
+                                                   ", ".join(display)),
+              "        end", "    end", "endmodule", ""]
+    gen = os.path.join(work, tag + ".v")
+    tb = os.path.join(work, tag + "_tb.v")
+    vvp = os.path.join(work, tag + ".vvp")
+    with open(gen, "w") as f:
+        f.write(source)
+    with open(tb, "w") as f:
+        f.write("\n".join(lines))
+    # Neither the modules nor the bench use delays other than the bench's
+    # #1 steps, so a time unit would say nothing.
+    r = run(["iverilog", "-g2001", "-Wall", "-Wno-timescale", "-o", vvp, gen, tb])
+    if r.returncode != 0 or r.stdout.strip() or r.stderr.strip():
+        fail("iverilog on %s: %s%s" % (tag, r.stdout, r.stderr))
+        return None
+    r = run(["vvp", "-n", vvp])
+    rows = r.stdout.split("\n")[:1 << in_bits]
+    if r.returncode != 0 or len(rows) != 1 << in_bits:
+        fail("vvp on %s: status %d, %d lines, %s" % (tag, r.returncode, len(rows),
+                                                      r.stderr))
+        return None
+    results = {name: [] for name, _ in tops}
+    for row in rows:
+        values = iter(int(v) for v in row.split())
+        for name, ports in tops:
+            results[name].append({port: next(values)
+                                  for direction, _, port in ports
+                                  if direction == "output"})
+    return results
+
+
+def check_ports(tag, name, ports, expected):
+    if ports != expected:
+        fail("%s: %s has ports %s, expected %s" % (tag, name, ports, expected))
+
+
+def sim_approx(exe, work):
+    bits = 12
+    for option in (["-n", "2"], ["-n", "4"], ["-n", "8"], ["-p", "0.0001"]):
+        args = option + ["-b", str(bits)] + [str(d) for d in SPREAD]
+        tag = "approx" + "".join(option).replace(".", "_")
+        source = shiftdiv(exe, ["-f", "verilog"] + args)
+        figures = [json.loads(line) for line in
+                   shiftdiv(exe, ["-f", "json"] + args).splitlines()]
+        modules = modules_of(source)
+        comments = {int(m.group(1)): m.groups()[1:]
+                    for m in COMMENT.finditer(source)}
+        if len(modules) != len(SPREAD) or len(figures) != len(SPREAD):
+            fail("%s: %d modules and %d JSON lines for %d divisors"
+                 % (tag, len(modules), len(figures), len(SPREAD)))
+            continue
+        results = simulate(work, tag, source, modules, bits)
+        if results is None:
+            continue
+        for fig in figures:
+            d = fig["divisor"]
+            name = "shiftdiv_approx_%d_%d" % (d, bits)
+            if name not in modules:
+                fail("%s: no module %s" % (tag, name))
+                continue
+            check_ports(tag, name, modules[name],
+                        [("input", bits, "x"), ("output", bits, "q")])
+            shifts = fig["shifts"]
+            q_err = fig["quotient_error"]
+            low = high = None
+            for x, out in enumerate(results[name]):
+                s = sum((x >> s) if s > 0 else -(x >> -s) for s in shifts)
+                if out["q"] != s:
+                    fail("%s: %s(%d) = %d, S(x) = %d" % (tag, name, x, out["q"], s))
+                    break
+                e = out["q"] - x // d
+                if low is None or e < low[0]:
+                    low = (e, x)
+                if high is None or e > high[0]:
+                    high = (e, x)
+            printed = ((q_err["min"], q_err["min_at"]), (q_err["max"], q_err["max_at"]))
+            if (low, high) != printed:
+                fail("%s: %s spans %s..%s over every x, printed %s..%s"
+                     % (tag, name, low, high, printed[0], printed[1]))
+            told = comments.get(d)
+            said = (low[0], low[1], high[0], high[1])
+            if told is None or tuple(int(v) for v in told) != said:
+                fail("%s: %s's comment says %s, simulation %s" % (tag, name, told, said))
+    return "approx at %d bits, %d divisors, 4 term settings" % (bits, len(SPREAD))
+
+
+def sim_exact(exe, work):
+    bits = 12
+    source = shiftdiv(exe, ["--exact", "-f", "verilog", "-b", str(bits)]
+                      + [str(d) for d in SPREAD])
+    modules = modules_of(source)
+    results = simulate(work, "exact", source, modules, bits)
+    if results is not None:
+        for d in SPREAD:
+            name = "shiftdiv_div_%d_%d" % (d, bits)
+            if name not in modules:
+                fail("exact: no module " + name)
+                continue
+            check_ports("exact", name, modules[name],
+                        [("input", bits, "x"), ("output", bits, "q"),
+                         ("output", bits, "r")])
+            for x, out in enumerate(results[name]):
+                if (out["q"], out["r"]) != (x // d, x % d):
+                    fail("exact: %s(%d) gives q = %d, r = %d" % (name, x, out["q"], out["r"]))
+                    break
+    bits = 16
+    args = []
+    for c in CONSTANTS:
+        args += ["--multiply", str(c)]
+    source = shiftdiv(exe, args + ["-f", "verilog", "-b", str(bits)])
+    modules = modules_of(source)
+    results = simulate(work, "multiply", source, modules, bits)
+    if results is not None:
+        for c in CONSTANTS:
+            name = "shiftdiv_mul_%d_%d" % (c, bits)
+            if name not in modules:
+                fail("multiply: no module " + name)
+                continue
+            check_ports("multiply", name, modules[name],
+                        [("input", bits, "x"),
+                         ("output", bits + c.bit_length(), "p")])
+            for x, out in enumerate(results[name]):
+                if out.get("p") != x * c:
+                    fail("multiply: %s(%d) = %s" % (name, x, out.get("p")))
+                    break
+    return "exact at 12 bits for %d divisors, multiply at 16 bits for %d constants" % (
+        len(SPREAD), len(CONSTANTS))
+
+
+def lint(exe, work, suite):
+    runs = []
+    for bits in (1, 8, 12, 16, 32):
+        if suite == "approx":
+            for option in (["-n", "2"], ["-n", "8"], ["-p", "0.0001"]):
+                runs.append(option + ["-b", str(bits)] + [str(d) for d in SPREAD])
+        else:
+            divisors = SPREAD_32 if bits == 32 else SPREAD
+            runs.append(["--exact", "-b", str(bits)] + [str(d) for d in divisors])
+            runs.append(sum((["--multiply", str(c)] for c in CONSTANTS), [])
+                        + ["-b", str(bits)])
+    jobs = []
+    for i, args in enumerate(runs):
+        source = shiftdiv(exe, ["-f", "verilog"] + args)
+        path = os.path.join(work, "lint%d.v" % i)
+        with open(path, "w") as f:
+            f.write(source)
+        names = list(modules_of(source))
+        if not names:
+            fail("shiftdiv -f verilog %s: no module" % " ".join(args))
+        jobs += [(path, name, args) for name in names]
+
+    def one(job):
+        path, name, args = job
+        r = run(["verilator", "--lint-only", "-Wall", "--top-module", name, path])
+        return job, r
+
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+        for (path, name, args), r in pool.map(one, jobs):
+            if r.returncode != 0 or r.stdout.strip() or r.stderr.strip():
+                fail("verilator on %s (shiftdiv %s):\n%s%s"
+                     % (name, " ".join(args), r.stdout, r.stderr[:2000]))
+    return "%d modules linted" % len(jobs)
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("sim", "lint") or \
+            sys.argv[2] not in ("approx", "exact"):
+        print(__doc__)
+        return 2
+    mode, suite, exe = sys.argv[1:]
+    tools = ["iverilog", "vvp"] if mode == "sim" else ["verilator"]
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        print("SKIPPED: %s not installed" % ", ".join(missing))
+        return SKIP
+    with tempfile.TemporaryDirectory() as work:
+        if mode == "lint":
+            done = lint(exe, work, suite)
+        elif suite == "approx":
+            done = sim_approx(exe, work)
+        else:
+            done = sim_exact(exe, work)
+    if failures:
+        print("%d failure(s)" % len(failures))
+        return 1
+    print("ok: " + done)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

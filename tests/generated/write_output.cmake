@@ -1,0 +1,25 @@
+# cmake -DOUT=FILE -P write_output.cmake PROGRAM ARG...: runs the program and
+# keeps its standard output in FILE. A failing or silent run fails the build
+# rather than leaving a stale or empty file for the tests to read.
+set(command "")
+set(take OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 0 ${last})
+  if(take)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} MATCHES "write_output\\.cmake$")
+    set(take ON)
+  endif()
+endforeach()
+execute_process(COMMAND ${command} OUTPUT_FILE "${OUT}.part"
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(REMOVE "${OUT}.part")
+  message(FATAL_ERROR "${command} exited with ${status}")
+endif()
+file(SIZE "${OUT}.part" size)
+if(size EQUAL 0)
+  file(REMOVE "${OUT}.part")
+  message(FATAL_ERROR "${command} wrote nothing")
+endif()
+file(RENAME "${OUT}.part" "${OUT}")
