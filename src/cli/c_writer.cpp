@@ -46,17 +46,14 @@ class C_Writer : public Writer {
 
   void Write(std::ostream& out, const Exact_Division& division) override {
     const Program& p = division.program;
-    const std::string comment = Exact_Headline(division) + ", exact for every x, " +
-                                Proof_Text(division) + ".\n * " +
-                                Exact_Cost(division) + ".";
     const std::string div = Code_Name("div", division.divisor, division.bits);
-    if (written_.insert(div).second) {
-      out << "\n/* floor(x / " << division.divisor << "): " << comment << " */\n";
-      Function(out, div, p, division.quotient_end, division.bits);
-      out << "\n/* x mod " << division.divisor << ": " << comment << " */\n";
-      Function(out, Code_Name("mod", division.divisor, division.bits), p,
-               p.statements.size(), division.bits);
-    }
+    if (!written_.insert(div).second) return;
+    out << "\n/* " << Exact_Headline(division) << ", exact for every x,\n * "
+        << Proof_Text(division) << ": " << Exact_Cost(division) << ". */\n";
+    Function(out, div, p, division.quotient_end, division.bits);
+    out << "\n";
+    Function(out, Code_Name("mod", division.divisor, division.bits), p,
+             p.statements.size(), division.bits);
   }
 
   void Write(std::ostream& out, const Multiplication& product) override {
