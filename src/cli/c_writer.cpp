@@ -39,9 +39,9 @@ class C_Writer : public Writer {
         << (sum.wrap_free ? "; no intermediate value wraps" : "")
         << ".\n * "
         << Sum_Factor(sum) << ".\n * The result " << Sum_Quotient_Error(sum)
-        << ". */\nstatic inline " << type << " " << name << "(" << type
-        << " x)\n{\n    return (" << type << ")(" << Sum_Expression(sum)
-        << ");\n}\n";
+        << ". */\n";
+    Open_Function(out, type, name, type, true);
+    out << "    return (" << type << ")(" << Sum_Expression(sum) << ");\n}\n";
   }
 
   void Write(std::ostream& out, const Exact_Division& division) override {
@@ -82,12 +82,9 @@ class C_Writer : public Writer {
         if (node.op == Op::Input) reads_x = true;
       }
     }
-    const std::string in_type = C_Type(p.input_bits);
     const std::string work = Work_Type(p.width);
-    const bool widen = reads_x && in_type != work;
-    out << "static inline " << C_Type(result_bits) << " " << name << "("
-        << in_type << (widen ? " in" : " x") << ")\n{\n";
-    if (widen) out << "    const " << work << " x = in;\n";
+    Open_Function(out, C_Type(result_bits), name, C_Type(p.input_bits),
+                  reads_x, work);
     std::vector<std::string> names;
     for (std::size_t s = 0; s < end; ++s) {
       const std::string& n = p.statements[s].name;
@@ -108,6 +105,22 @@ class C_Writer : public Writer {
     }
     out << "    return (" << C_Type(result_bits) << ")"
         << p.statements[end - 1].name << ";\n}\n";
+  }
+
+  // The signature and, when x is read and its type is narrower than the
+  // work type, a copy of the argument widened to it. Only then is every
+  // shift count of a program (up to 22 for a sum, whatever the width) below
+  // the width of the type it shifts where int has 16 bits: a uint8_t or
+  // uint16_t would be promoted to a 16-bit int or unsigned there, and
+  // shifting that by 16 or more is undefined.
+  static void Open_Function(std::ostream& out, const std::string& result_type,
+                            const std::string& name, const std::string& in_type,
+                            bool reads_x,
+                            const std::string& work = Work_Type(32)) {
+    const bool widen = reads_x && in_type != work;
+    out << "static inline " << result_type << " " << name << "(" << in_type
+        << (widen ? " in" : " x") << ")\n{\n";
+    if (widen) out << "    const " << work << " x = in;\n";
   }
 
   std::set<std::string> written_;

@@ -2,7 +2,10 @@
 # compile_c.sh LANGUAGE COMPILER FILE...: builds each C file that shiftdiv
 # wrote with COMPILER, warnings as errors, as C99 (LANGUAGE c) or as C++17
 # (LANGUAGE c++), together with a main that calls every function it defines,
-# then runs the result. Exits 77 (skipped) when COMPILER is absent.
+# then runs the result. LANGUAGE c16 only compiles, as C99 for a target whose
+# int has 16 bits (MSP430, which clang always has), where a uint16_t is
+# promoted to a 16-bit type and a shift by 16 or more is undefined.
+# Exits 77 (skipped) when COMPILER is absent.
 set -u
 language=$1
 compiler=$2
@@ -15,6 +18,8 @@ fi
 case $language in
   c) flags=(-std=c99 -Wall -Wextra -pedantic -Werror -O2) ;;
   c++) flags=(-x c++ -std=c++17 -Wall -Wextra -pedantic -Werror -O2) ;;
+  c16) flags=(--target=msp430 -ffreestanding -fsyntax-only -std=c99 -Wall
+              -Wextra -pedantic -Werror) ;;
   *) echo "unknown language $language"; exit 2 ;;
 esac
 if [ $# = 0 ]; then
@@ -55,7 +60,7 @@ for file in "$@"; do
     echo "FAIL $compiler: $run"
     head -20 "$work/err"
     failed=1
-  elif ! "$work/main$n"; then
+  elif [ "$language" != c16 ] && ! "$work/main$n"; then
     echo "FAIL running the build of $run"
     failed=1
   else
