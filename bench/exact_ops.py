@@ -5,8 +5,9 @@ Prints two Markdown tables: the 32-bit quotient's operations for the
 divisors of the best-known hand-written routines beside their counts (with
 the default search, which may prove a program by trying all 2^32 inputs),
 and min / median / max / worst divisor of the operations over d = 2..1024 at
-B = 8, 16 and 32 (at 32 bits with --quick: a full search there would try
-every input for most divisors, seconds each).
+B = 8, 16 and 32 (at 32 bits with --quick). With --full, the 32-bit row is
+also measured with the default search, which tries every input for many
+divisors (seconds each: most of an hour over the whole table).
 """
 import csv
 import io
@@ -50,7 +51,10 @@ def main():
     print()
     print("| B | min | median | max (worst d) | bound / exhaustive proofs | time |")
     print("|---|---|---|---|---|---|")
-    for bits, extra in ((8, []), (16, []), (32, ["--quick"])):
+    widths = [(8, []), (16, []), (32, ["--quick"])]
+    if "--full" in sys.argv[1:]:
+        widths.append((32, []))
+    for bits, extra in widths:
         table, seconds = rows(exe, "-b", str(bits), *extra, "2-1024")
         ops = [int(r["ops"]) for r in table]
         worst = max(table, key=lambda r: int(r["ops"]))
