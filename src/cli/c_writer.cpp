@@ -40,7 +40,7 @@ class C_Writer : public Writer {
         << ".\n * "
         << Sum_Factor(sum) << ".\n * The result " << Sum_Quotient_Error(sum)
         << ". */\n";
-    Open_Function(out, type, name, type, true);
+    Open_Function(out, type, name, type, true, Work_Type(sum.bits));
     out << "    return (" << type << ")(" << Sum_Expression(sum) << ");\n}\n";
   }
 
@@ -115,8 +115,7 @@ class C_Writer : public Writer {
   // shifting that by 16 or more is undefined.
   static void Open_Function(std::ostream& out, const std::string& result_type,
                             const std::string& name, const std::string& in_type,
-                            bool reads_x,
-                            const std::string& work = Work_Type(32)) {
+                            bool reads_x, const std::string& work) {
     const bool widen = reads_x && in_type != work;
     out << "static inline " << result_type << " " << name << "(" << in_type
         << (widen ? " in" : " x") << ")\n{\n";
