@@ -5,39 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "core/error_analysis.h"
+#include "every_x.h"
 
 namespace {
 
 using shiftdiv::Extreme;
-using shiftdiv::Shift_Term;
-
-struct Extremes {
-  Extreme scaled_min{INT64_MAX, 0}, scaled_max{INT64_MIN, 0};
-  Extreme quotient_min{INT64_MAX, 0}, quotient_max{INT64_MIN, 0};
-};
-
-void Keep(Extreme& low, Extreme& high, std::int64_t value, std::uint64_t x) {
-  if (value < low.value) low = {value, x};
-  if (value > high.value) high = {value, x};
-}
-
-Extremes Try_Every_X(std::int32_t d, const std::vector<Shift_Term>& terms,
-                     int bits) {
-  Extremes e;
-  for (std::uint64_t x = 0; x < (std::uint64_t{1} << bits); ++x) {
-    std::int64_t sum = 0;
-    for (const Shift_Term& t : terms) {
-      sum += t.sign * static_cast<std::int64_t>(x >> t.shift);
-    }
-    const auto xs = static_cast<std::int64_t>(x);
-    Keep(e.scaled_min, e.scaled_max, d * sum - xs, x);
-    Keep(e.quotient_min, e.quotient_max, sum - xs / d, x);
-  }
-  return e;
-}
 
 bool Same(const Extreme& a, const Extreme& b) {
   return a.value == b.value && a.at == b.at;
@@ -62,7 +36,7 @@ int main(int argc, char** argv) {
       const shiftdiv::Sum_Analysis a = shiftdiv::Analyse_Sum(d, terms, bits);
       analysis_time += Seconds_Since(start);
       start = std::chrono::steady_clock::now();
-      const Extremes b = Try_Every_X(d, terms, bits);
+      const shiftdiv::Every_X_Extremes b = shiftdiv::Try_Every_X(d, terms, bits);
       brute_time += Seconds_Since(start);
       ++conversions;
       if (!Same(a.scaled_error_min, b.scaled_min) ||

@@ -5,34 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "every_x.h"
+
 namespace shiftdiv {
 namespace {
-
-struct Brute_Force {
-  Extreme scaled_min{INT64_MAX, 0}, scaled_max{INT64_MIN, 0};
-  Extreme quotient_min{INT64_MAX, 0}, quotient_max{INT64_MIN, 0};
-};
-
-void Keep(Extreme& low, Extreme& high, std::int64_t value, std::uint64_t x) {
-  if (value < low.value) low = {value, x};
-  if (value > high.value) high = {value, x};
-}
-
-// Every x in [0, 2^bits), the sum evaluated term by term.
-Brute_Force Try_Every_X(std::int32_t d, const std::vector<Shift_Term>& terms,
-                        int bits) {
-  Brute_Force found;
-  for (std::uint64_t x = 0; x < (std::uint64_t{1} << bits); ++x) {
-    std::int64_t sum = 0;
-    for (const Shift_Term& t : terms) {
-      sum += t.sign * static_cast<std::int64_t>(x >> t.shift);
-    }
-    const auto xs = static_cast<std::int64_t>(x);
-    Keep(found.scaled_min, found.scaled_max, d * sum - xs, x);
-    Keep(found.quotient_min, found.quotient_max, sum - xs / d, x);
-  }
-  return found;
-}
 
 void Expect_Same(const Extreme& analysed, const Extreme& tried,
                  const char* what, std::int32_t d, int bits) {
@@ -57,7 +33,7 @@ TEST(AnalyseSum, EqualsTryingEveryXForEveryDivisor) {
     for (const Case& c : cases) {
       const auto terms = Real_Terms(c.decompose(d));
       const Sum_Analysis a = Analyse_Sum(d, terms, c.bits);
-      const Brute_Force b = Try_Every_X(d, terms, c.bits);
+      const Every_X_Extremes b = Try_Every_X(d, terms, c.bits);
       Expect_Same(a.scaled_error_min, b.scaled_min, "error min", d, c.bits);
       Expect_Same(a.scaled_error_max, b.scaled_max, "error max", d, c.bits);
       Expect_Same(a.quotient_error_min, b.quotient_min, "quotient min", d, c.bits);
@@ -118,7 +94,7 @@ TEST(PrefixRange, EqualsTryingEveryX) {
       for (std::size_t i = 0; i < count; ++i) {
         sum += terms[i].sign * static_cast<std::int64_t>(x >> terms[i].shift);
       }
-      Keep(low, high, sum, x);
+      Keep_Extreme(low, high, sum, x);
     }
     const Sum_Range range = Prefix_Range(terms, count, 6);
     Expect_Same(range.min, low, "prefix min", 0, 6);
