@@ -118,6 +118,21 @@ def check_ports(tag, name, ports, expected):
         fail("%s: %s has ports %s, expected %s" % (tag, name, ports, expected))
 
 
+def check_outputs(tag, name, modules, results, ports, expected):
+    """The module exists with the given ports, and at every simulated x its
+    outputs are expected(x), a dict from output name to value."""
+    if name not in modules:
+        fail("%s: no module %s" % (tag, name))
+        return
+    check_ports(tag, name, modules[name], ports)
+    for x, out in enumerate(results[name]):
+        want = expected(x)
+        got = {port: out.get(port) for port in want}
+        if got != want:
+            fail("%s: %s(%d) gives %s, not %s" % (tag, name, x, got, want))
+            return
+
+
 def sim_approx(exe, work):
     bits = 12
     for option in (["-n", "2"], ["-n", "4"], ["-n", "8"], ["-p", "0.0001"]):
@@ -176,17 +191,10 @@ def sim_exact(exe, work):
     results = simulate(work, "exact", source, modules, bits)
     if results is not None:
         for d in SPREAD:
-            name = "shiftdiv_div_%d_%d" % (d, bits)
-            if name not in modules:
-                fail("exact: no module " + name)
-                continue
-            check_ports("exact", name, modules[name],
-                        [("input", bits, "x"), ("output", bits, "q"),
-                         ("output", bits, "r")])
-            for x, out in enumerate(results[name]):
-                if (out["q"], out["r"]) != (x // d, x % d):
-                    fail("exact: %s(%d) gives q = %d, r = %d" % (name, x, out["q"], out["r"]))
-                    break
+            check_outputs("exact", "shiftdiv_div_%d_%d" % (d, bits), modules, results,
+                          [("input", bits, "x"), ("output", bits, "q"),
+                           ("output", bits, "r")],
+                          lambda x, d=d: {"q": x // d, "r": x % d})
     bits = 16
     args = []
     for c in CONSTANTS:
@@ -196,17 +204,10 @@ def sim_exact(exe, work):
     results = simulate(work, "multiply", source, modules, bits)
     if results is not None:
         for c in CONSTANTS:
-            name = "shiftdiv_mul_%d_%d" % (c, bits)
-            if name not in modules:
-                fail("multiply: no module " + name)
-                continue
-            check_ports("multiply", name, modules[name],
-                        [("input", bits, "x"),
-                         ("output", bits + c.bit_length(), "p")])
-            for x, out in enumerate(results[name]):
-                if out.get("p") != x * c:
-                    fail("multiply: %s(%d) = %s" % (name, x, out.get("p")))
-                    break
+            check_outputs("multiply", "shiftdiv_mul_%d_%d" % (c, bits), modules, results,
+                          [("input", bits, "x"),
+                           ("output", bits + c.bit_length(), "p")],
+                          lambda x, c=c: {"p": x * c})
     return "exact at 12 bits for %d divisors, multiply at 16 bits for %d constants" % (
         len(SPREAD), len(CONSTANTS))
 
