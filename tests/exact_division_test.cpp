@@ -7,18 +7,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/signed_digits.h"
+
 namespace shiftdiv {
 namespace {
 
 // Widths above 24 are searched with bound proofs only: an exhaustive proof
 // of 32 bits takes seconds.
 const Search_Options Bound_Only{24};
-
-int Bit_Length(std::int32_t d) {
-  int length = 0;
-  for (; d != 0; d >>= 1) ++length;
-  return length;
-}
 
 // Quotient and remainder of the found program at x, through the exact
 // evaluator, which checks every range rule on the way.
@@ -74,7 +70,7 @@ TEST(FindExactDivision, ASpreadOfDivisorsIsExactForEverySixteenBitInput) {
 TEST(FindExactDivision, IsProvenAtTheEdgeWidthsOfEachDivisor) {
   std::mt19937_64 random(7);
   for (const std::int32_t d : {3, 10, 641, 1000, 1024}) {
-    const int length = Bit_Length(d);
+    const int length = Bit_Length(static_cast<std::uint64_t>(d));
     for (const int bits : {1, 2, length - 1, length, length + 1, 24, 31, 32}) {
       const Exact_Division found = Find_Exact_Division(d, bits, Bound_Only);
       Expect_Consistent(found, d, bits);

@@ -9,6 +9,7 @@
 
 #include "core/error_analysis.h"
 #include "core/shift_terms.h"
+#include "core/signed_digits.h"
 #include "dialogue/console_input.h"
 
 namespace shiftdiv {
@@ -149,12 +150,6 @@ std::string Parse_Divisors(std::string_view text,
   return "";
 }
 
-int Bit_Length(std::uint64_t c) {
-  int length = 0;
-  for (; c != 0; c >>= 1) ++length;
-  return length;
-}
-
 // The rules that tie options to each other, once all are known.
 std::string Check_Combination(Options& o, bool terms_given,
                               std::uint64_t bits) {
@@ -179,7 +174,7 @@ std::string Check_Combination(Options& o, bool terms_given,
   if (o.kind == Request_Kind::Multiply) {
     if (!o.divisors.empty()) return "--multiply takes no divisors";
     for (const std::uint64_t c : o.constants) {
-      const int width = o.bits + Bit_Length(c);
+      const int width = Product_Width(c, o.bits);
       if (width > Max_Multiply_Width) {
         return "x * " + std::to_string(c) + " on " + std::to_string(o.bits) +
                "-bit x needs " + std::to_string(width) +

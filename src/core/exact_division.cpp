@@ -768,12 +768,6 @@ bool Better(const Exact_Division& a, const std::optional<Exact_Division>& b) {
   return a.proof == Proof::Bound && b->proof == Proof::Exhaustive;
 }
 
-int Bit_Length(std::uint64_t n) {
-  int length = 0;
-  for (; n != 0; n >>= 1) ++length;
-  return length;
-}
-
 // The number of nonzero signed digits of n < 2^62: one for each bit where
 // n and 3n differ.
 int Signed_Weight(std::uint64_t n) {

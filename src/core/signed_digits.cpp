@@ -4,15 +4,15 @@
 
 namespace shiftdiv {
 
-namespace {
-
 int Bit_Length(std::uint64_t c) {
   int length = 0;
   for (; c != 0; c >>= 1) ++length;
   return length;
 }
 
-}  // namespace
+int Product_Width(std::uint64_t constant, int bits) {
+  return bits + Bit_Length(constant);
+}
 
 // Right to left with a carry: a run of ones 0111 becomes 100(-1). A set
 // position (bit plus carry equal to one) takes -1 when the next bit is set
@@ -72,7 +72,7 @@ Multiplication Multiply_By_Constant(std::uint64_t constant, int bits) {
   result.constant = constant;
   result.bits = bits;
   result.program.input_bits = bits;
-  result.program.width = bits + Bit_Length(constant);
+  result.program.width = Product_Width(constant, bits);
   Statement product;
   product.name = "p";
   Append_Multiple(product, Append_Node(product, Op::Input), constant);

@@ -25,6 +25,13 @@ int Multiple_Ops(std::uint64_t c);
 std::int32_t Append_Multiple(Statement& statement, std::int32_t operand,
                              std::uint64_t c);
 
+// The bits that c needs: 0 for 0, 10 for 1000.
+int Bit_Length(std::uint64_t c);
+
+// The width of x * constant for x in [0, 2^bits): bits + bit length of
+// constant, which always holds the product and is needed for some x.
+int Product_Width(std::uint64_t constant, int bits);
+
 struct Multiplication {
   std::uint64_t constant = 0;
   int bits = 0;     // x is in [0, 2^bits)
