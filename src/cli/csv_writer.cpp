@@ -77,7 +77,9 @@ class Csv_Writer : public Writer {
     row_.clear();
     Append_Number(row_, division.divisor);
     Append_Numbers(row_, division.bits, division.ops, division.remainder_ops);
-    row_ += division.proof == Proof::Bound ? ",bound," : ",exhaustive,";
+    row_ += ',';
+    row_ += Proof_Name(division.proof);
+    row_ += ',';
     Append_Field(row_, Joined_Steps(division.program));
     row_ += '\n';
     out << row_;

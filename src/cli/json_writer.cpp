@@ -105,8 +105,7 @@ class Json_Writer : public Writer {
     Append_Field(line_, "ops", division.ops);
     Append_Field(line_, "remainder_ops", division.remainder_ops);
     Append_Key(line_, "proof");
-    Append_String(line_,
-                  division.proof == Proof::Bound ? "bound" : "exhaustive");
+    Append_String(line_, Proof_Name(division.proof));
     line_ += ',';
     Append_Steps(line_, division.program);
     line_ += "}\n";

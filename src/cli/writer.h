@@ -23,6 +23,11 @@ class Writer {
   virtual void Write(std::ostream& out, const Multiplication& product) = 0;
 };
 
+// "bound" or "exhaustive": the proof as JSON and CSV name it.
+inline const char* Proof_Name(Proof proof) {
+  return proof == Proof::Bound ? "bound" : "exhaustive";
+}
+
 std::unique_ptr<Writer> Make_Text_Writer();
 std::unique_ptr<Writer> Make_Json_Writer();
 std::unique_ptr<Writer> Make_Csv_Writer();
