@@ -42,8 +42,11 @@ void Append_String(std::string& line, std::string_view text) {
   line += '"';
 }
 
-void Append_Range(std::string& line, const char* key, double min,
-                  std::uint64_t min_at, double max, std::uint64_t max_at) {
+// Value is double for the error, an integer type for the quotient error,
+// which is written as an integer.
+template <typename Value>
+void Append_Range(std::string& line, const char* key, Value min,
+                  std::uint64_t min_at, Value max, std::uint64_t max_at) {
   Append_Key(line, key);
   line += '{';
   Append_Field(line, "min", min);
@@ -86,15 +89,10 @@ class Json_Writer : public Writer {
     Append_Range(line_, "error", sum.Error_Min(), sum.scaled_error_min.at,
                  sum.Error_Max(), sum.scaled_error_max.at);
     line_ += ',';
-    // The quotient errors are integers and written as such.
-    Append_Key(line_, "quotient_error");
-    line_ += '{';
-    Append_Field(line_, "min", sum.quotient_error_min.value);
-    Append_Field(line_, "min_at", sum.quotient_error_min.at);
-    Append_Field(line_, "max", sum.quotient_error_max.value);
-    Append_Key(line_, "max_at");
-    Append_Number(line_, sum.quotient_error_max.at);
-    line_ += "}}\n";
+    Append_Range(line_, "quotient_error", sum.quotient_error_min.value,
+                 sum.quotient_error_min.at, sum.quotient_error_max.value,
+                 sum.quotient_error_max.at);
+    line_ += "}\n";
     out << line_;
   }
 
