@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/exact_division.h"
+#include "core/exact/exact_division.h"
 
 int main() {
   using namespace shiftdiv;

@@ -6,8 +6,6 @@
 // no answer to that question), 1 when the input ends at any other prompt or
 // standard output cannot be written. Of the command line: 0 on success, 1
 // when standard output cannot be written, 2 on a usage error.
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/command_line.h"
@@ -19,8 +17,7 @@ int main(int argc, char** argv) {
   // line's output leaves in whole buffers.
   std::ios_base::sync_with_stdio(false);
   if (argc > 1) {
-    return shiftdiv::Run_Command_Line(argc, argv, std::cout, std::cerr,
-                                      isatty(STDERR_FILENO) == 1);
+    return shiftdiv::Run_Command_Line(argc, argv, std::cout, std::cerr);
   }
   return shiftdiv::Run_Dialogue(std::cin, std::cout);
 }

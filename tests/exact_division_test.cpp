@@ -1,4 +1,4 @@
-#include "core/exact_division.h"
+#include "core/exact/exact_division.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +12,43 @@
 namespace shiftdiv {
 namespace {
 
-// Widths above 24 are searched with bound proofs only: an exhaustive proof
-// of 32 bits takes seconds.
-const Search_Options Bound_Only{24};
-
-// Quotient and remainder of the found program at x, through the exact
-// evaluator, which checks every range rule on the way.
-void Expect_Right_At(const Exact_Division& found, std::uint64_t x) {
-  const Evaluation run = Evaluate(found.program, x);
-  ASSERT_EQ(run.fault, Fault::None)
-      << "d = " << found.divisor << " bits " << found.bits << " x = " << x;
-  const auto d = static_cast<std::uint64_t>(found.divisor);
-  ASSERT_EQ(static_cast<std::uint64_t>(run.values[found.quotient_end - 1]),
-            x / d)
-      << "d = " << d << " bits " << found.bits << " x = " << x;
-  ASSERT_EQ(static_cast<std::uint64_t>(run.values.back()), x % d)
-      << "d = " << d << " bits " << found.bits << " x = " << x;
+// C's quotient and remainder of the input value v, as patterns of the
+// program's width.
+std::pair<std::uint64_t, std::uint64_t> C_Division(const Program& program,
+                                                   std::int64_t v,
+                                                   std::uint64_t d) {
+  if (!program.input_signed) {
+    const auto x = static_cast<std::uint64_t>(v);
+    return {x / d, x % d};
+  }
+  const auto signed_d = static_cast<std::int64_t>(d);
+  return {Input_Pattern(program, v / signed_d),
+          Input_Pattern(program, v % signed_d)};
 }
 
-void Expect_Consistent(const Exact_Division& found, std::int32_t d, int bits) {
+// The found program at input value v, through the exact evaluator, which
+// checks every range rule on the way.
+void Expect_Right_At(const Exact_Division& found, std::int64_t v) {
+  const Program& p = found.program;
+  const Evaluation run = Evaluate(p, Input_Pattern(p, v));
+  ASSERT_EQ(run.fault, Fault::None)
+      << "d = " << found.divisor << " bits " << found.bits << " x = " << v;
+  const auto [q, r] = C_Division(p, v, found.divisor);
+  ASSERT_EQ(run.values[found.quotient_end - 1], q)
+      << "d = " << found.divisor << " bits " << found.bits << " x = " << v;
+  ASSERT_EQ(run.values.back(), r)
+      << "d = " << found.divisor << " bits " << found.bits << " x = " << v;
+}
+
+void Expect_Consistent(const Exact_Division& found, std::uint64_t d,
+                       int bits, bool is_signed) {
   EXPECT_EQ(found.divisor, d);
   EXPECT_EQ(found.bits, bits);
+  EXPECT_EQ(found.is_signed, is_signed);
   EXPECT_EQ(found.program.input_bits, bits);
-  EXPECT_EQ(found.program.width, bits);
+  EXPECT_EQ(found.program.input_signed, is_signed);
+  EXPECT_EQ(found.program.width,
+            bits > 32 ? 64 : is_signed ? 32 : bits);
   ASSERT_LT(found.quotient_end, found.program.statements.size());
   EXPECT_EQ(found.ops, Count_Ops(found.program, 0, found.quotient_end));
   EXPECT_EQ(found.remainder_ops,
@@ -42,74 +56,130 @@ void Expect_Consistent(const Exact_Division& found, std::int32_t d, int bits) {
                       found.program.statements.size()));
 }
 
-void Expect_Exact_Everywhere(std::int32_t d, int bits) {
-  const Exact_Division found = Find_Exact_Division(d, bits);
-  Expect_Consistent(found, d, bits);
-  for (std::uint64_t x = 0; x < (std::uint64_t{1} << bits); ++x) {
-    Expect_Right_At(found, x);
+// The smallest and largest input value of a width.
+std::int64_t Least(int bits, bool is_signed) {
+  return is_signed ? -(std::int64_t{1} << (bits - 1)) : 0;
+}
+std::int64_t Most(int bits, bool is_signed) {
+  if (bits == 64) return is_signed ? INT64_MAX : -1;  // -1: 2^64 - 1
+  return is_signed ? (std::int64_t{1} << (bits - 1)) - 1
+                   : (std::int64_t{1} << bits) - 1;
+}
+
+void Expect_Exact_Everywhere(std::uint64_t d, int bits, bool is_signed) {
+  const Exact_Division found = Find_Exact_Division(d, bits, is_signed);
+  Expect_Consistent(found, d, bits, is_signed);
+  for (std::int64_t v = Least(bits, is_signed); v <= Most(bits, is_signed);
+       ++v) {
+    Expect_Right_At(found, v);
     if (testing::Test::HasFatalFailure()) return;
   }
 }
 
 TEST(FindExactDivision, EveryDivisorIsExactForEveryEightBitInput) {
-  for (std::int32_t d = 2; d <= 1024; ++d) {
-    Expect_Exact_Everywhere(d, 8);
-    if (HasFatalFailure()) return;
+  for (const bool is_signed : {false, true}) {
+    for (std::uint64_t d = 2; d <= 1024; ++d) {
+      Expect_Exact_Everywhere(d, 8, is_signed);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
 TEST(FindExactDivision, ASpreadOfDivisorsIsExactForEverySixteenBitInput) {
-  for (const std::int32_t d : {3, 6, 11, 100, 171, 641, 1000, 1023}) {
-    Expect_Exact_Everywhere(d, 16);
-    if (HasFatalFailure()) return;
-  }
-}
-
-// Wide inputs: the program's own proof, an exhaustive proof over all of
-// them for 24 bits, and the exact evaluator at the ends and at random.
-TEST(FindExactDivision, IsProvenAtTheEdgeWidthsOfEachDivisor) {
-  std::mt19937_64 random(7);
-  for (const std::int32_t d : {3, 10, 641, 1000, 1024}) {
-    const int length = Bit_Length(static_cast<std::uint64_t>(d));
-    for (const int bits : {1, 2, length - 1, length, length + 1, 24, 31, 32}) {
-      const Exact_Division found = Find_Exact_Division(d, bits, Bound_Only);
-      Expect_Consistent(found, d, bits);
-      EXPECT_TRUE(Prove_Exact(found.program, found.quotient_end, d,
-                              found.proof))
-          << "d = " << d << " bits " << bits;
-      if (bits == 24) {
-        EXPECT_TRUE(Prove_Exact(found.program, found.quotient_end, d,
-                                Proof::Exhaustive))
-            << "d = " << d;
-      }
-      const std::uint64_t top = std::uint64_t{1} << bits;
-      for (std::uint64_t i = 0; i < 1024 && i < top; ++i) {
-        Expect_Right_At(found, i);
-        Expect_Right_At(found, top - 1 - i);
-        Expect_Right_At(found, random() % top);
-      }
+  for (const bool is_signed : {false, true}) {
+    for (const std::uint64_t d :
+         {3, 6, 11, 100, 171, 641, 1000, 1023, 32767, 32768, 65535}) {
+      Expect_Exact_Everywhere(d, 16, is_signed);
       if (HasFatalFailure()) return;
     }
   }
-  EXPECT_EQ(Find_Exact_Division(1000, 9).ops, 0);  // every x is below d
+}
+
+// Inputs where a wrong divider shows first: both ends, 0 and its
+// neighbours, multiples of d and their neighbours, powers of two and their
+// neighbours, and random ones.
+std::vector<std::int64_t> Telling_Inputs(std::uint64_t d, int bits,
+                                         bool is_signed) {
+  const std::int64_t least = Least(bits, is_signed);
+  const std::int64_t most = Most(bits, is_signed);
+  const bool full = bits == 64 && !is_signed;  // most holds 2^64 - 1 as -1
+  auto inside = [&](std::int64_t v) {
+    if (full) return true;
+    return v >= least && v <= most;
+  };
+  std::vector<std::int64_t> inputs;
+  auto add = [&](std::int64_t v) {
+    for (std::int64_t near = -2; near <= 2; ++near) {
+      const auto w = static_cast<std::int64_t>(static_cast<std::uint64_t>(v) +
+                                               static_cast<std::uint64_t>(near));
+      if (inside(w)) inputs.push_back(w);
+    }
+  };
+  add(least);
+  add(most);
+  add(0);
+  for (int k = 1; k < 64; ++k) {
+    const std::uint64_t power = std::uint64_t{1} << k;
+    add(static_cast<std::int64_t>(power));
+    add(-static_cast<std::int64_t>(power));
+    add(static_cast<std::int64_t>(power / d * d));
+    add(static_cast<std::int64_t>(power / d * d + d));
+  }
+  std::mt19937_64 random(d * 131 + static_cast<std::uint64_t>(bits));
+  const std::uint64_t mask =
+      bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+  for (int i = 0; i < 4000; ++i) {
+    std::uint64_t u = random() & mask;
+    if (is_signed && bits < 64 && (u >> (bits - 1)) != 0)
+      u |= ~mask;  // sign-extend the random pattern
+    add(static_cast<std::int64_t>(u));
+    add(static_cast<std::int64_t>(u / d * d));
+  }
+  return inputs;
+}
+
+// Wide inputs: the program's own proof and the exact evaluator on the
+// inputs where faults show; at 24 bits every input as well.
+TEST(FindExactDivision, IsRightAtTellingInputsOfEveryWidth) {
+  const std::uint64_t divisors[] = {3,     7,       10,         60,
+                                    641,   1000,    3600,       86400,
+                                    1000000, 2147483647, 4294967295};
+  for (const bool is_signed : {false, true}) {
+    for (const std::uint64_t d : divisors) {
+      const int length = Bit_Length(d);
+      for (const int bits : {1, 2, length - 1, length, length + 1, 24, 32, 33,
+                             48, 63, 64}) {
+        if (bits < 1 || bits > 64) continue;
+        const Exact_Division found = Find_Exact_Division(d, bits, is_signed);
+        Expect_Consistent(found, d, bits, is_signed);
+        EXPECT_TRUE(Prove_Exact(found, Proof::Bound))
+            << "d = " << d << " bits " << bits;
+        if (bits == 24) {
+          EXPECT_TRUE(Prove_Exact(found, Proof::Exhaustive)) << "d = " << d;
+        }
+        for (const std::int64_t v : Telling_Inputs(d, bits, is_signed)) {
+          Expect_Right_At(found, v);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(Find_Exact_Division(1000, 9).ops, 0);   // every x is below d
   EXPECT_EQ(Find_Exact_Division(1024, 32).ops, 1);  // x >> 10
 }
 
 struct Target {
-  std::int32_t divisor;
+  std::uint64_t divisor;
   int ops;  // the well-known hand-written 32-bit routine's
 };
 
-// 6, 11 and 100 reach theirs only with an exhaustive proof of all 2^32
-// inputs (seconds each), so they are left to the benchmarks.
-TEST(FindExactDivision, MatchesOrBeatsTheHandWrittenRoutinesWithBoundProofs) {
-  const Target targets[] = {{3, 17}, {5, 17},  {7, 16},  {9, 15},
-                            {10, 17}, {12, 17}, {13, 20}, {1000, 23}};
+TEST(FindExactDivision, MatchesOrBeatsTheHandWrittenRoutines) {
+  const Target targets[] = {{3, 17},  {5, 17},  {7, 16},  {9, 15},
+                            {10, 17}, {11, 20}, {12, 17}, {13, 20},
+                            {1000, 23}};
   for (const Target& target : targets) {
-    const Exact_Division found =
-        Find_Exact_Division(target.divisor, 32, Bound_Only);
+    const Exact_Division found = Find_Exact_Division(target.divisor, 32);
     EXPECT_LE(found.ops, target.ops) << "d = " << target.divisor;
-    EXPECT_EQ(found.proof, Proof::Bound) << "d = " << target.divisor;
   }
 }
 
@@ -137,42 +207,51 @@ bool Is_Step(const Statement& statement) {
          statement.nodes[2].op == Op::Add;
 }
 
-void Expect_Broken_Variants_Rejected(const Exact_Division& found,
-                                     Proof proof) {
-  const std::int32_t d = found.divisor;
-  ASSERT_TRUE(Prove_Exact(found.program, found.quotient_end, d, proof));
-  // One correction short: the quotient is the approximation itself.
-  const Program uncorrected = Without(found.program, found.quotient_end - 1);
-  EXPECT_FALSE(Prove_Exact(uncorrected, found.quotient_end - 1, d, proof))
-      << "d = " << d << " bits " << found.bits;
-  std::size_t step = 0;
-  while (step < found.quotient_end && !Is_Step(found.program.statements[step]))
-    ++step;
-  ASSERT_LT(step, found.quotient_end) << "no doubling step";
-  const Program short_step = Without(found.program, step);
-  EXPECT_FALSE(Prove_Exact(short_step, found.quotient_end - 1, d, proof))
-      << "d = " << d << " bits " << found.bits;
+// found without statement s, the layout following the statements.
+Exact_Division Dropping(const Exact_Division& found, std::size_t s) {
+  Exact_Division broken = found;
+  broken.program = Without(found.program, s);
+  for (std::size_t* index :
+       {&broken.layout.quotient, &broken.layout.quotient_end}) {
+    if (*index > s) --*index;
+  }
+  if (broken.layout.dividend != Division_Layout::From_Input &&
+      broken.layout.dividend > s)
+    --broken.layout.dividend;
+  broken.quotient_end = broken.layout.quotient_end;
+  return broken;
 }
 
-TEST(ProveExact, RejectsACandidateOneCorrectionOrOneStepShort) {
-  for (const std::int32_t d : {3, 7, 10}) {
-    const Exact_Division wide = Find_Exact_Division(d, 32, Bound_Only);
-    ASSERT_EQ(wide.proof, Proof::Bound);
-    Expect_Broken_Variants_Rejected(wide, Proof::Bound);
-    Program narrow = wide.program;
-    narrow.input_bits = narrow.width = 16;
-    Exact_Division narrowed = wide;
-    narrowed.program = narrow;
-    narrowed.bits = 16;
-    Expect_Broken_Variants_Rejected(narrowed, Proof::Exhaustive);
+void Expect_Broken_Variants_Rejected(const Exact_Division& found,
+                                     Proof proof) {
+  ASSERT_TRUE(Prove_Exact(found, proof));
+  // One correction short: the quotient is the approximation itself.
+  EXPECT_FALSE(Prove_Exact(Dropping(found, found.layout.quotient), proof))
+      << "d = " << found.divisor << " bits " << found.bits;
+  std::size_t step = 0;
+  while (step < found.layout.quotient &&
+         !Is_Step(found.program.statements[step]))
+    ++step;
+  ASSERT_LT(step, found.layout.quotient) << "no doubling step";
+  EXPECT_FALSE(Prove_Exact(Dropping(found, step), proof))
+      << "d = " << found.divisor << " bits " << found.bits;
+}
+
+TEST(ProveExact, BothProofsRejectACandidateOneCorrectionOrOneStepShort) {
+  for (const bool is_signed : {false, true}) {
+    for (const std::uint64_t d : {3, 7, 10}) {
+      Expect_Broken_Variants_Rejected(Find_Exact_Division(d, 32, is_signed),
+                                      Proof::Bound);
+      Expect_Broken_Variants_Rejected(Find_Exact_Division(d, 20, is_signed),
+                                      Proof::Exhaustive);
+    }
   }
 }
 
 TEST(ProveExact, ReportsItsProgressFromOneThreadUpToTheEnd) {
   const Exact_Division found = Find_Exact_Division(10, 22);
   std::vector<double> reported;
-  ASSERT_TRUE(Prove_Exact(found.program, found.quotient_end, 10,
-                          Proof::Exhaustive,
+  ASSERT_TRUE(Prove_Exact(found, Proof::Exhaustive,
                           [&](double done) { reported.push_back(done); }));
   ASSERT_FALSE(reported.empty());
   for (std::size_t i = 1; i < reported.size(); ++i)
@@ -182,9 +261,10 @@ TEST(ProveExact, ReportsItsProgressFromOneThreadUpToTheEnd) {
 
 TEST(FindExactDivision, RefusesDivisorsAndWidthsOutsideItsRange) {
   EXPECT_THROW(Find_Exact_Division(1, 16), std::invalid_argument);
-  EXPECT_THROW(Find_Exact_Division(1025, 16), std::invalid_argument);
+  EXPECT_THROW(Find_Exact_Division(4294967296u, 16), std::invalid_argument);
   EXPECT_THROW(Find_Exact_Division(3, 0), std::invalid_argument);
-  EXPECT_THROW(Find_Exact_Division(3, 33), std::invalid_argument);
+  EXPECT_THROW(Find_Exact_Division(3, 65), std::invalid_argument);
+  EXPECT_THROW(Find_Exact_Division(3, 65, true), std::invalid_argument);
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ TEST(Evaluate, GivesEveryStatementsExactValue) {
   for (std::uint64_t x = 0; x < 256; ++x) {
     const Evaluation run = Evaluate(program, x);
     ASSERT_EQ(run.fault, Fault::None) << "x = " << x;
-    const std::int64_t t = static_cast<std::int64_t>(x - x / 4);
-    ASSERT_EQ(run.values, (std::vector<std::int64_t>{t, t + t / 16 > 9}))
+    const std::uint64_t t = x - x / 4;
+    ASSERT_EQ(run.values, (std::vector<std::uint64_t>{t, t + t / 16 > 9}))
         << "x = " << x;
   }
 }
@@ -71,23 +71,29 @@ TEST(Evaluate, RejectsAWrappedValueShiftedRightButNotOneThatOnlyWraps) {
     }
     const Evaluation wrapped = Evaluate(Wrapping(false), x);
     ASSERT_EQ(wrapped.fault, Fault::None) << "x = " << x;
-    EXPECT_EQ(wrapped.values.back(), static_cast<std::int64_t>(2 * x));
+    EXPECT_EQ(wrapped.values.back(), 2 * x);
   }
 }
 
-TEST(Evaluate, RejectsAStatementValueOutOfRange) {
+// A statement keeps its value modulo 2^width, as the machine does; only a
+// wrapped value that is then shifted right is a fault.
+TEST(Evaluate, ReducesAStatementValueModuloTheWidth) {
   Program program;
   program.input_bits = 8;
   program.width = 8;
   Statement up{"u", {}};
   Append_Node(up, Op::Add, Append_Node(up, Op::Input),
               Append_Node(up, Op::Const, -1, -1, 1));
-  program.statements = {up};
-  EXPECT_EQ(Evaluate(program, 254).fault, Fault::None);
-  EXPECT_EQ(Evaluate(program, 255).fault, Fault::Out_Of_Range);
+  Statement half{"h", {}};
+  Append_Node(half, Op::Shr, Append_Node(half, Op::Value, -1, -1, 0), -1, 1);
+  program.statements = {up, half};
+  EXPECT_EQ(Evaluate(program, 254).values,
+            (std::vector<std::uint64_t>{255, 127}));
+  EXPECT_EQ(Evaluate(program, 255).values, (std::vector<std::uint64_t>{0, 0}));
+  EXPECT_EQ(Evaluate(program, 255).fault, Fault::None);
 }
 
-TEST(Evaluate, LeavesSixtyFourBitProductsToTheModularEvaluator) {
+TEST(Evaluate, RunsSixtyFourBitProductsExactly) {
   Program program;
   program.input_bits = 32;
   program.width = 64;
@@ -95,10 +101,39 @@ TEST(Evaluate, LeavesSixtyFourBitProductsToTheModularEvaluator) {
   const std::int32_t x = Append_Node(p, Op::Input);
   Append_Node(p, Op::Sub, Append_Node(p, Op::Shl, x, -1, 32), x);
   program.statements = {p};
-  EXPECT_EQ(Evaluate(program, 5).fault, Fault::Too_Wide);
-  EXPECT_FALSE(Batch_Evaluator(program).Usable());
   const std::uint64_t x_max = 0xFFFFFFFFu;
+  const Evaluation run = Evaluate(program, x_max);
+  ASSERT_EQ(run.fault, Fault::None);
+  EXPECT_EQ(run.values.back(), x_max * x_max);
   EXPECT_EQ(Evaluate_Modular(program, x_max), x_max * x_max);
+  EXPECT_FALSE(Batch_Evaluator(program).Usable());
+}
+
+// m = 0 - (x >> 7) and n = (x ^ m) - m on the 8-bit pattern of a signed x:
+// the xor reads m reduced to 0 or 255, so n is |x|, 128 for -128.
+TEST(Evaluate, XorActsOnReducedValuesOfSignedPatterns) {
+  Program program;
+  program.input_bits = 8;
+  program.width = 8;
+  program.input_signed = true;
+  Statement m{"m", {}};
+  Append_Node(m, Op::Sub, Append_Node(m, Op::Const),
+              Append_Node(m, Op::Shr, Append_Node(m, Op::Input), -1, 7));
+  Statement n{"n", {}};
+  const std::int32_t mask = Append_Node(n, Op::Value, -1, -1, 0);
+  Append_Node(n, Op::Sub,
+              Append_Node(n, Op::Xor, Append_Node(n, Op::Input), mask), mask);
+  program.statements = {m, n};
+  Batch_Evaluator batch(program);
+  ASSERT_TRUE(batch.Run_Range(0, 256));
+  for (std::int64_t v = -128; v < 128; ++v) {
+    const std::uint64_t x = Input_Pattern(program, v);
+    const Evaluation run = Evaluate(program, x);
+    ASSERT_EQ(run.fault, Fault::None) << "x = " << v;
+    EXPECT_EQ(run.values[1], static_cast<std::uint64_t>(v < 0 ? -v : v))
+        << "x = " << v;
+    EXPECT_EQ(batch.Values(1)[x], run.values[1]) << "x = " << v;
+  }
 }
 
 TEST(BatchEvaluator, AgreesWithTheExactEvaluatorAndFlagsTheBlockWithAFault) {
@@ -127,10 +162,10 @@ TEST(BatchEvaluator, AgreesWithTheExactEvaluatorAndFlagsTheBlockWithAFault) {
 TEST(EvaluateNode, EvaluatesOnlyWhatTheNodeNeeds) {
   const Program program = Scaled_Compare();
   // Node 2 of q is t + (t >> 4); statement 0 is given as 160.
-  std::int64_t value = 0;
+  std::uint64_t value = 0;
   ASSERT_TRUE(Evaluate_Node(program, 1, 2, 0, {160}, &value));
-  EXPECT_EQ(value, 170);
-  EXPECT_FALSE(Evaluate_Node(program, 1, 2, 0, {-1}, &value));
+  EXPECT_EQ(value, 170u);
+  EXPECT_FALSE(Evaluate_Node(program, 1, 2, 0, {~std::uint64_t{0}}, &value));
 }
 
 }  // namespace

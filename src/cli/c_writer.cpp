@@ -14,12 +14,17 @@
 namespace shiftdiv {
 namespace {
 
-// Programs compute in 32 or 64 bits whatever their width: unsigned
-// arithmetic of at least 32 bits never meets the signed overflow that a
-// small type's promotion to int could, and the program's values are proven
-// to lie in range wherever it matters, so the wider arithmetic gives the
-// same results.
-std::string Work_Type(int width) { return width <= 32 ? "uint32_t" : "uint64_t"; }
+// A work-type value that holds a signed result's two's complement pattern,
+// converted to the signed type without an out-of-range conversion: values
+// from the top half are negated in unsigned arithmetic first.
+std::string Signed_Return(const std::string& type, const std::string& work,
+                          const std::string& value) {
+  const bool wide = work == "uint64_t";
+  const std::string top = wide ? "UINT64_C(0x7fffffffffffffff)" : "UINT32_C(0x7fffffff)";
+  const std::string wide_signed = wide ? "int64_t" : "int32_t";
+  return "(" + type + ")(" + value + " <= " + top + " ? (" + wide_signed +
+         ")" + value + " : -(" + wide_signed + ")~" + value + " - 1)";
+}
 
 class C_Writer : public Writer {
  public:
@@ -44,14 +49,18 @@ class C_Writer : public Writer {
 
   void Write(std::ostream& out, const Exact_Division& division) override {
     const Program& p = division.program;
-    const std::string div = Code_Name("div", division.divisor, division.bits);
+    const bool is_signed = division.is_signed;
+    const std::string div =
+        Code_Name(Quotient_Kind(is_signed), division.divisor, division.bits);
     if (!written_.insert(div).second) return;
     out << "\n/* " << Exact_Headline(division) << ", exact for every x,\n * "
         << Proof_Text(division) << ": " << Exact_Cost(division) << ". */\n";
-    Function(out, div, p, division.quotient_end, division.bits);
+    Function(out, div, p, division.quotient_end, division.bits, is_signed);
     out << "\n";
-    Function(out, Code_Name("mod", division.divisor, division.bits), p,
-             p.statements.size(), division.bits);
+    Function(out,
+             Code_Name(Remainder_Kind(is_signed), division.divisor,
+                       division.bits),
+             p, p.statements.size(), division.bits, is_signed);
   }
 
   void Write(std::ostream& out, const Multiplication& product) override {
@@ -69,7 +78,7 @@ class C_Writer : public Writer {
   // may not need the quotient), and x is marked used when the result is a
   // constant, so that the file compiles cleanly with every warning on.
   void Function(std::ostream& out, const std::string& name, const Program& p,
-                std::size_t end, int result_bits) {
+                std::size_t end, int result_bits, bool is_signed = false) {
     std::vector<bool> live(end, false);
     bool reads_x = false;
     live[end - 1] = true;
@@ -81,7 +90,8 @@ class C_Writer : public Writer {
       }
     }
     const std::string work = Work_Type(p.width);
-    Open_Function(out, C_Type(result_bits), name, C_Type(p.input_bits),
+    const std::string result_type = C_Type(result_bits, is_signed);
+    Open_Function(out, result_type, name, C_Type(p.input_bits, is_signed),
                   reads_x, work);
     std::vector<std::string> names;
     for (std::size_t s = 0; s < end; ++s) {
@@ -101,8 +111,11 @@ class C_Writer : public Writer {
       out << "    " << p.statements[s].name << " = " << Expression_Text(p, s)
           << ";\n";
     }
-    out << "    return (" << C_Type(result_bits) << ")"
-        << p.statements[end - 1].name << ";\n}\n";
+    const std::string& result = p.statements[end - 1].name;
+    out << "    return "
+        << (is_signed ? Signed_Return(result_type, work, result)
+                      : "(" + result_type + ")" + result)
+        << ";\n}\n";
   }
 
   // The signature and, when x is read and its type is narrower than the
@@ -117,7 +130,12 @@ class C_Writer : public Writer {
     const bool widen = reads_x && in_type != work;
     out << "static inline " << result_type << " " << name << "(" << in_type
         << (widen ? " in" : " x") << ")\n{\n";
-    if (widen) out << "    const " << work << " x = in;\n";
+    // A signed argument converts to the unsigned work type modulo 2^width,
+    // which C defines: its two's complement pattern.
+    if (widen) {
+      out << "    const " << work << " x = "
+          << (in_type[0] == 'i' ? "(" + work + ")in" : "in") << ";\n";
+    }
   }
 
   std::set<std::string> written_;

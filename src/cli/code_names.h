@@ -16,10 +16,24 @@ inline std::string Code_Name(const char* what, std::uint64_t n, int bits) {
          Number_Text(bits);
 }
 
-// The smallest of uint8_t, uint16_t, uint32_t and uint64_t holding bits bits.
-inline std::string C_Type(int bits) {
-  const int width = bits <= 8 ? 8 : bits <= 16 ? 16 : bits <= 32 ? 32 : 64;
-  return "uint" + Number_Text(width) + "_t";
+// The width of the smallest C exact-width type holding bits bits.
+inline int C_Width(int bits) {
+  return bits <= 8 ? 8 : bits <= 16 ? 16 : bits <= 32 ? 32 : 64;
+}
+
+// The smallest of uint8_t, uint16_t, uint32_t and uint64_t holding bits
+// bits, or of int8_t ... int64_t for signed values.
+inline std::string C_Type(int bits, bool is_signed = false) {
+  return (is_signed ? "int" : "uint") + Number_Text(C_Width(bits)) + "_t";
+}
+
+// The names of a division's quotient and remainder: div and mod, or sdiv
+// and smod for signed input.
+inline const char* Quotient_Kind(bool is_signed) {
+  return is_signed ? "sdiv" : "div";
+}
+inline const char* Remainder_Kind(bool is_signed) {
+  return is_signed ? "smod" : "mod";
 }
 
 }  // namespace shiftdiv

@@ -3,7 +3,6 @@
 #ifndef SHIFTDIV_COMMAND_LINE_H
 #define SHIFTDIV_COMMAND_LINE_H
 
-#include <functional>
 #include <ostream>
 
 namespace shiftdiv {
@@ -13,10 +12,9 @@ constexpr int Status_Write_Failed = 1;
 constexpr int Status_Usage = 2;
 
 // Runs the command line argv[1..argc) with results on out and messages on
-// err, and returns the exit status. progress_shown says whether a progress
-// bar may be drawn on err (standard error is a terminal).
+// err, and returns the exit status.
 int Run_Command_Line(int argc, char** argv, std::ostream& out,
-                     std::ostream& err, bool progress_shown = false);
+                     std::ostream& err);
 
 }  // namespace shiftdiv
 

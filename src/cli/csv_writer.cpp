@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/descriptions.h"
 #include "cli/number_text.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
@@ -15,7 +16,7 @@ constexpr const char* Sum_Header =
     "error_max,error_max_at,quotient_error_min,quotient_error_min_at,"
     "quotient_error_max,quotient_error_max_at";
 constexpr const char* Exact_Header =
-    "divisor,bits,ops,remainder_ops,proof,steps";
+    "divisor,bits,ops,remainder_ops,proof,steps,signed,type";
 constexpr const char* Product_Header = "constant,bits,width,ops,steps";
 
 // Quoted only when the field holds a separator, a quote or a line break.
@@ -81,6 +82,8 @@ class Csv_Writer : public Writer {
     row_ += Proof_Name(division.proof);
     row_ += ',';
     Append_Field(row_, Joined_Steps(division.program));
+    row_ += division.is_signed ? ",true," : ",false,";
+    row_ += Work_Type(division.program.width);
     row_ += '\n';
     out << row_;
   }

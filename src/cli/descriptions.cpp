@@ -64,6 +64,11 @@ std::string Sum_Quotient_Error(const Sum_Analysis& sum) {
 
 std::string Exact_Headline(const Exact_Division& division) {
   const std::string d = Number_Text(division.divisor);
+  if (division.is_signed) {
+    return "x / " + d + " and x % " + d +
+           " rounded toward zero, as in C, on signed " +
+           Number_Text(division.bits) + "-bit x";
+  }
   return "floor(x / " + d + ") and x mod " + d + " on " +
          Width_Text(division.bits);
 }
@@ -73,6 +78,10 @@ std::string Proof_Text(const Exact_Division& division) {
              ? "proven by a bound on the remainder"
              : "proven by trying all 2^" + Number_Text(division.bits) +
                    " inputs";
+}
+
+std::string Work_Type(int width) {
+  return width <= 32 ? "uint32_t" : "uint64_t";
 }
 
 std::string Exact_Cost(const Exact_Division& division) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/error_analysis.h"
-#include "core/exact_division.h"
+#include "core/exact/exact_division.h"
 #include "core/signed_digits.h"
 
 namespace shiftdiv {
@@ -27,10 +27,18 @@ std::string Sum_Error(const Sum_Analysis& sum);
 // "minus floor(x / 10) runs from -1677722 (at x = ...) to +2 (at x = 408)"
 std::string Sum_Quotient_Error(const Sum_Analysis& sum);
 
-// "floor(x / 10) and x mod 10 on unsigned 32-bit x"
+// "floor(x / 10) and x mod 10 on unsigned 32-bit x", or for signed input
+// "x / 10 and x % 10 rounded toward zero, as in C, on signed 32-bit x"
 std::string Exact_Headline(const Exact_Division& division);
 // "proven by a bound on the remainder" or "proven by trying all 2^32 inputs"
 std::string Proof_Text(const Exact_Division& division);
+// The C type a program of the given width computes in: "uint32_t" up to
+// 32 bits, else "uint64_t". Unsigned arithmetic of at least 32 bits never
+// meets the signed overflow that a small type's promotion to int could,
+// and a program's values are proven to lie in range wherever it matters,
+// so the wider arithmetic gives the same results.
+std::string Work_Type(int width);
+
 // "17 operations for the quotient, 4 more for the remainder"
 std::string Exact_Cost(const Exact_Division& division);
 

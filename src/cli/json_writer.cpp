@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/descriptions.h"
 #include "cli/number_text.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
@@ -100,6 +101,11 @@ class Json_Writer : public Writer {
     line_ = '{';
     Append_Field(line_, "divisor", division.divisor);
     Append_Field(line_, "bits", division.bits);
+    Append_Key(line_, "signed");
+    line_ += division.is_signed ? "true," : "false,";
+    Append_Key(line_, "type");
+    Append_String(line_, Work_Type(division.program.width));
+    line_ += ',';
     Append_Field(line_, "ops", division.ops);
     Append_Field(line_, "remainder_ops", division.remainder_ops);
     Append_Key(line_, "proof");

@@ -16,7 +16,7 @@ namespace shiftdiv {
 
 const char* const Usage =
     "Usage: shiftdiv [OPTION]... DIVISOR...\n"
-    "       shiftdiv --exact [OPTION]... DIVISOR...\n"
+    "       shiftdiv --exact [--signed] [OPTION]... DIVISOR...\n"
     "       shiftdiv --multiply C [OPTION]...\n"
     "       shiftdiv            (no arguments: the interactive dialogue)\n"
     "\n"
@@ -28,12 +28,15 @@ const char* const Usage =
     "  -p, --precision P   take terms until the remainder is within P,\n"
     "                      0 <= P < 0.1\n"
     "  -b, --bits B        width of the unsigned input x, 1 to 32 (default 32);\n"
-    "                      with --multiply, up to 64 minus the bits of C\n"
-    "  -e, --exact         exact floor(x / d) and x mod d with shifts, adds,\n"
-    "                      subtractions and comparisons, proven for every x\n"
-    "      --quick         with --exact: above 24 bits, prove by bounds only\n"
-    "                      instead of trying all 2^B inputs (seconds faster\n"
-    "                      per divisor, sometimes a few more operations)\n"
+    "                      with --exact up to 64, with --multiply up to 64\n"
+    "                      minus the bits of C\n"
+    "  -e, --exact         exact x / d and x % d as C computes them, with\n"
+    "                      shifts, adds, subtractions and comparisons, proven\n"
+    "                      for every x; DIVISOR may then be 2 to 4294967295\n"
+    "  -s, --signed        with --exact: x is a two's complement B-bit integer,\n"
+    "                      q rounds toward zero and r takes the sign of x\n"
+    "      --quick         accepted for older scripts; changes nothing, since\n"
+    "                      every program is proven without trying inputs\n"
     "  -m, --multiply C    x * C with shifts and adds, C from 1 to 4294967295;\n"
     "                      may be given more than once\n"
     "  -f, --format FMT    text (default), json, csv, c or verilog\n"
@@ -47,7 +50,9 @@ namespace {
 
 constexpr int Min_Bits = 1;
 constexpr int Max_Multiply_Width = 64;
+constexpr int Max_Exact_Bits = 64;
 constexpr std::uint64_t Max_Constant = 0xFFFFFFFFu;
+constexpr std::uint64_t Max_Exact_Divisor = 0xFFFFFFFFu;
 
 // --quick has no short form; getopt_long returns this for it.
 constexpr int Quick_Option = 256;
@@ -58,6 +63,7 @@ const option Long_Options[] = {
     {"bits", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
     {"exact", no_argument, nullptr, 'e'},
+    {"signed", no_argument, nullptr, 's'},
     {"quick", no_argument, nullptr, Quick_Option},
     {"multiply", required_argument, nullptr, 'm'},
     {"help", no_argument, nullptr, 'h'},
@@ -66,7 +72,7 @@ const option Long_Options[] = {
 };
 // The leading ':' makes getopt report a missing value as ':' rather than
 // '?', and keeps it silent: every message is ours.
-constexpr const char* Short_Options = ":n:p:b:f:em:hV";
+constexpr const char* Short_Options = ":n:p:b:f:esm:hV";
 
 std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -128,8 +134,9 @@ std::string Parse_Format(std::string_view text, Format& format) {
          " (text, json, csv, c or verilog)";
 }
 
-// A divisor, or an inclusive range A-B of them.
-std::string Parse_Divisors(std::string_view text,
+// A divisor, or an inclusive range A-B of them, within [Min_Divisor, most]
+// (most depends on --exact, which may come after the divisors).
+std::string Parse_Divisors(std::string_view text, std::uint64_t most,
                            Options::Divisor_Range& range) {
   const auto dash = text.find('-');
   std::uint64_t first = 0, last = 0;
@@ -141,12 +148,13 @@ std::string Parse_Divisors(std::string_view text,
   if (!good) {
     return "divisor " + Quoted(text) + " is not a number or a range A-B";
   }
-  if (first < Min_Divisor || last > Max_Divisor || first > Max_Divisor ||
+  if (first < Min_Divisor || last > most || first > most ||
       last < Min_Divisor) {
-    return "divisor " + Quoted(text) + " is outside 2 to 1024";
+    return "divisor " + Quoted(text) + " is outside 2 to " +
+           std::to_string(most);
   }
   if (first > last) return "range " + Quoted(text) + " runs backwards";
-  range = {static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)};
+  range = {first, last};
   return "";
 }
 
@@ -162,6 +170,7 @@ std::string Check_Combination(Options& o, bool terms_given,
            " takes neither --terms nor --precision";
   }
   const int max_bits = o.kind == Request_Kind::Multiply ? Max_Multiply_Width - 1
+                       : o.kind == Request_Kind::Exact  ? Max_Exact_Bits
                                                         : Max_Input_Bits;
   if (bits < Min_Bits || bits > static_cast<std::uint64_t>(max_bits)) {
     return "--bits must be from 1 to " + std::to_string(max_bits) + ", not " +
@@ -170,6 +179,9 @@ std::string Check_Combination(Options& o, bool terms_given,
   o.bits = static_cast<int>(bits);
   if (o.quick && o.kind != Request_Kind::Exact) {
     return "--quick applies only to --exact";
+  }
+  if (o.is_signed && o.kind != Request_Kind::Exact) {
+    return "--signed applies only to --exact";
   }
   if (o.kind == Request_Kind::Multiply) {
     if (!o.divisors.empty()) return "--multiply takes no divisors";
@@ -231,6 +243,9 @@ Parsed_Options Parse_Options(int argc, char** argv) {
       case Quick_Option:
         o.quick = true;
         break;
+      case 's':
+        o.is_signed = true;
+        break;
       case 'm':
         if (o.kind == Request_Kind::Exact) {
           error = "--exact and --multiply cannot be used together";
@@ -257,9 +272,11 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         break;
     }
   }
+  const std::uint64_t most_divisor =
+      o.kind == Request_Kind::Exact ? Max_Exact_Divisor : Max_Divisor;
   for (int i = optind; error.empty() && i < argc; ++i) {
     Options::Divisor_Range range{};
-    error = Parse_Divisors(argv[i], range);
+    error = Parse_Divisors(argv[i], most_divisor, range);
     o.divisors.push_back(range);
   }
   if (error.empty()) error = Check_Combination(o, terms_given, bits);

@@ -20,7 +20,8 @@ enum class Request_Kind {
 struct Options {
   enum class Action { Run, Help, Version } action = Action::Run;
   Request_Kind kind = Request_Kind::Sum;
-  bool quick = false;         // --quick: no exhaustive proof above 24 bits
+  bool quick = false;         // --quick: accepted, changes nothing
+  bool is_signed = false;     // --signed: two's complement x (with --exact)
   bool by_precision = false;  // -p given: terms down to a precision
   std::int32_t terms = 8;     // -n, when not by_precision
   float precision = 0;        // -p
@@ -29,7 +30,7 @@ struct Options {
   // Divisors in the order given: each operand is an inclusive range, a
   // single divisor being a range of one.
   struct Divisor_Range {
-    std::int32_t first, last;
+    std::uint64_t first, last;
   };
   std::vector<Divisor_Range> divisors;
   std::vector<std::uint64_t> constants;  // --multiply, in the order given

@@ -48,6 +48,10 @@ class Renderer {
         return Operand(n.a, true) + " + " + Operand(n.b, false);
       case Op::Sub:
         return Operand(n.a, true) + " - " + Operand(n.b, false);
+      case Op::Xor:
+        return Operand(n.a, false) + " ^ " + Operand(n.b, false);
+      case Op::And:
+        return Operand(n.a, false) + " & " + Operand(n.b, false);
       case Op::Greater: {
         const std::string test = Operand(n.a, false) + " > " + Constant(n.imm);
         return style_.comparison ? style_.comparison(test) : "(" + test + ")";

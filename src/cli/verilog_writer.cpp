@@ -41,18 +41,25 @@ class Verilog_Writer : public Writer {
   }
 
   void Write(std::ostream& out, const Exact_Division& division) override {
-    const std::string name = Code_Name("div", division.divisor, division.bits);
+    const std::string name = Code_Name(Quotient_Kind(division.is_signed),
+                                       division.divisor, division.bits);
     if (!written_.insert(name).second) return;
     const Program& p = division.program;
+    const std::string port =
+        (division.is_signed ? "wire signed " : "wire ") + Bus(division.bits);
     out << "\n// " << Exact_Headline(division) << ", exact for every x,\n// "
         << Proof_Text(division) << ". " << Exact_Cost(division)
         << ".\nmodule " << name << " (\n"
-        << "    input  wire " << Bus(division.bits) << " x,\n"
-        << "    output wire " << Bus(division.bits) << " q,\n"
-        << "    output wire " << Bus(division.bits) << " r\n);\n";
+        << "    input  " << port << " x,\n"
+        << "    output " << port << " q,\n"
+        << "    output " << port << " r\n);\n";
     const std::vector<std::string> wires = Wires(out, p);
-    out << "    assign q = " << wires[division.quotient_end - 1] << ";\n"
-        << "    assign r = " << wires.back() << ";\nendmodule\n";
+    // A program computing wider than x gives its results' low bits.
+    const std::string low =
+        p.width > division.bits ? Bus(division.bits) : std::string();
+    out << "    assign q = " << wires[division.quotient_end - 1] << low
+        << ";\n"
+        << "    assign r = " << wires.back() << low << ";\nendmodule\n";
   }
 
   void Write(std::ostream& out, const Multiplication& product) override {
@@ -75,12 +82,14 @@ class Verilog_Writer : public Writer {
     std::vector<std::string> names;
     Expression_Style style;
     // A program may compute wider than its input (a product needs the bits
-    // of x and of the constant); x is zero-extended once so that no operand
-    // is narrower than the expression it sits in.
+    // of x and of the constant); x is extended once, with zeros or with its
+    // sign, so that no operand is narrower than the expression it sits in.
     if (p.input_bits < p.width) {
       style.input = "x_wide";
+      const std::string fill =
+          p.input_signed ? "x[" + Number_Text(p.input_bits - 1) + "]" : "1'b0";
       out << "    wire " << Bus(p.width) << " x_wide = {{"
-          << Number_Text(p.width - p.input_bits) << "{1'b0}}, x};\n";
+          << Number_Text(p.width - p.input_bits) << "{" << fill << "}}, x};\n";
     }
     style.value_name = [&wires](std::size_t s) { return wires[s]; };
     style.constant = [&p](std::uint64_t v) { return Sized(p.width, v); };

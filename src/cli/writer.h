@@ -8,7 +8,7 @@
 
 #include "cli/options.h"
 #include "core/error_analysis.h"
-#include "core/exact_division.h"
+#include "core/exact/exact_division.h"
 #include "core/signed_digits.h"
 
 namespace shiftdiv {

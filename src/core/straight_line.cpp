@@ -3,82 +3,124 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/wide.h"
+
 namespace shiftdiv {
 
 namespace {
 
-constexpr std::uint64_t Max_Magnitude =
-    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-
 bool Is_Operation(Op op) {
   return op != Op::Input && op != Op::Value && op != Op::Const;
-}
-
-// Two's complement reading of a 64-bit pattern, without relying on the
-// conversion of an out-of-range unsigned value.
-std::int64_t To_Signed(std::uint64_t u) {
-  if (u <= Max_Magnitude) return static_cast<std::int64_t>(u);
-  return -static_cast<std::int64_t>(~u) - 1;
 }
 
 std::uint64_t Low_Mask(int bits) {
   return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
 }
 
-// Static bound on |value| of every node of a statement, given that statement
-// values and checked operands keep to [0, 2^width): false when some value
-// could pass 63 bits. Within that bound, arithmetic modulo 2^64 is exact and
-// "in [0, 2^width)" is the same as "no bit at or above width is set".
-// bound is scratch space, kept by the caller across statements.
+// The largest magnitude the exact evaluator lets a value reach: well inside
+// 128 bits, so no sum or shift of two such values overflows.
+constexpr Wide_Unsigned Most_Exact = static_cast<Wide_Unsigned>(1) << 125;
+// The same for the batch evaluator's 64-bit registers.
+constexpr std::uint64_t Most_Batch = std::uint64_t{1} << 62;
+
+// Static bound on |value| of every node of a statement, given that
+// statement values lie in [0, 2^width): false when some value could pass
+// `most`. bound is scratch space, kept by the caller across statements.
 bool Magnitudes_Fit(const Program& program, const Statement& statement,
-                    std::vector<std::uint64_t>& bound) {
-  if (program.width > 63 || program.input_bits > program.width) return false;
-  const std::uint64_t range = Low_Mask(program.width);
+                    Wide_Unsigned most, std::vector<Wide_Unsigned>& bound) {
+  if (program.width > 64 || program.width < 1 ||
+      program.input_bits > program.width)
+    return false;
+  const Wide_Unsigned range = Low_Mask(program.width);
   bound.assign(statement.nodes.size(), 0);
   for (std::size_t i = 0; i < statement.nodes.size(); ++i) {
     const Node& node = statement.nodes[i];
-    const std::uint64_t a = node.a >= 0 ? bound[node.a] : 0;
-    const std::uint64_t b = node.b >= 0 ? bound[node.b] : 0;
+    const Wide_Unsigned a = node.a >= 0 ? bound[node.a] : 0;
+    const Wide_Unsigned b = node.b >= 0 ? bound[node.b] : 0;
     if ((node.op == Op::Shl || node.op == Op::Shr) && node.imm >= 64)
       return false;
     switch (node.op) {
-      case Op::Input: bound[i] = Low_Mask(program.input_bits); break;
+      case Op::Input:
+        bound[i] = program.input_signed ? range : Low_Mask(program.input_bits);
+        break;
       case Op::Value: bound[i] = range; break;
       case Op::Const: bound[i] = node.imm; break;
       case Op::Shr: bound[i] = std::min(a, range) >> node.imm; break;
       case Op::Shl:
-        if (a > (Max_Magnitude >> node.imm)) return false;
+        if (a > (most >> node.imm)) return false;
         bound[i] = a << node.imm;
         break;
       case Op::Add:
-      case Op::Sub:
-        if (a > Max_Magnitude - b) return false;
-        bound[i] = a + b;
-        break;
+      case Op::Sub: bound[i] = a + b; break;
       case Op::Greater: bound[i] = 1; break;
+      case Op::Xor:
+      case Op::And: bound[i] = range; break;
     }
-    if (bound[i] > Max_Magnitude) return false;
+    if (bound[i] > most) return false;
   }
   return true;
 }
 
-// One node's value modulo 2^64 from its operands' values.
-std::uint64_t Apply(const Node& node, std::uint64_t x, std::uint64_t a,
-                    std::uint64_t b, const std::vector<std::int64_t>& values) {
-  switch (node.op) {
-    case Op::Input: return x;
-    case Op::Value: return static_cast<std::uint64_t>(values[node.imm]);
-    case Op::Const: return node.imm;
-    case Op::Shr: return a >> node.imm;
-    case Op::Shl: return a << node.imm;
-    case Op::Add: return a + b;
-    case Op::Sub: return a - b;
-    case Op::Greater: return a > node.imm ? 1 : 0;
-  }
-  return 0;
+// v modulo 2^width, for any exact value v.
+std::uint64_t Reduce(Wide v, int width) {
+  return static_cast<std::uint64_t>(static_cast<Wide_Unsigned>(v)) &
+         Low_Mask(width);
 }
 
 bool Checks_Operand(Op op) { return op == Op::Shr || op == Op::Greater; }
+
+// One node's exact value from its operands' exact values; false when a
+// checked operand leaves [0, 2^width).
+bool Apply_Exact(const Node& node, int width, std::uint64_t x, Wide a, Wide b,
+                 const std::vector<std::uint64_t>& values, Wide* out) {
+  if (Checks_Operand(node.op) &&
+      (a < 0 || a > static_cast<Wide>(Low_Mask(width))))
+    return false;
+  switch (node.op) {
+    case Op::Input: *out = x; break;
+    case Op::Value: *out = values[node.imm]; break;
+    case Op::Const: *out = node.imm; break;
+    case Op::Shr: *out = a >> node.imm; break;
+    case Op::Shl: *out = a * (static_cast<Wide>(1) << node.imm); break;
+    case Op::Add: *out = a + b; break;
+    case Op::Sub: *out = a - b; break;
+    case Op::Greater: *out = a > static_cast<Wide>(node.imm) ? 1 : 0; break;
+    case Op::Xor: *out = Reduce(a, width) ^ Reduce(b, width); break;
+    case Op::And: *out = Reduce(a, width) & Reduce(b, width); break;
+  }
+  return true;
+}
+
+// Nodes of a statement that node `root` depends on, itself included.
+std::vector<char> Needed_Nodes(const Statement& statement, std::int32_t root) {
+  std::vector<char> needed(static_cast<std::size_t>(root) + 1, 0);
+  needed[root] = 1;
+  for (std::int32_t i = root; i >= 0; --i) {
+    if (!needed[i]) continue;
+    const Node& n = statement.nodes[i];
+    if (n.a >= 0) needed[n.a] = 1;
+    if (n.b >= 0) needed[n.b] = 1;
+  }
+  return needed;
+}
+
+// The exact value of node `root` of a statement; false at a range fault.
+bool Evaluate_Exact(const Program& program, const Statement& statement,
+                    std::int32_t root, std::uint64_t x,
+                    const std::vector<std::uint64_t>& values, Wide* value) {
+  const std::vector<char> needed = Needed_Nodes(statement, root);
+  std::vector<Wide> node_value(needed.size(), 0);
+  for (std::size_t i = 0; i < needed.size(); ++i) {
+    if (!needed[i]) continue;
+    const Node& n = statement.nodes[i];
+    const Wide a = n.a >= 0 ? node_value[n.a] : 0;
+    const Wide b = n.b >= 0 ? node_value[n.b] : 0;
+    if (!Apply_Exact(n, program.width, x, a, b, values, &node_value[i]))
+      return false;
+  }
+  *value = node_value.back();
+  return true;
+}
 
 }  // namespace
 
@@ -98,37 +140,27 @@ std::int32_t Append_Node(Statement& statement, Op op, std::int32_t a,
   return static_cast<std::int32_t>(statement.nodes.size() - 1);
 }
 
-// Straight evaluation in 64-bit wrapping arithmetic, exact because the
-// magnitudes are bounded first; each checked value is tested as it appears.
+// Exact evaluation in 128 bits, the magnitudes bounded first.
 Evaluation Evaluate(const Program& program, std::uint64_t x) {
   Evaluation result;
   result.values.reserve(program.statements.size());
-  const std::uint64_t outside = ~Low_Mask(program.width);
-  std::vector<std::uint64_t> node_value, bound;
+  std::vector<Wide_Unsigned> bound;
   for (std::size_t s = 0; s < program.statements.size(); ++s) {
     const Statement& statement = program.statements[s];
     result.failed_statement = s;
-    if (!Magnitudes_Fit(program, statement, bound)) {
+    if (statement.nodes.empty() ||
+        !Magnitudes_Fit(program, statement, Most_Exact, bound)) {
       result.fault = Fault::Too_Wide;
       return result;
     }
-    node_value.assign(statement.nodes.size(), 0);
-    for (std::size_t i = 0; i < statement.nodes.size(); ++i) {
-      const Node& node = statement.nodes[i];
-      const std::uint64_t a = node.a >= 0 ? node_value[node.a] : 0;
-      const std::uint64_t b = node.b >= 0 ? node_value[node.b] : 0;
-      if (Checks_Operand(node.op) && (a & outside) != 0) {
-        result.fault = Fault::Out_Of_Range;
-        return result;
-      }
-      node_value[i] = Apply(node, x, a, b, result.values);
-    }
-    const std::uint64_t value = node_value.empty() ? 0 : node_value.back();
-    if ((value & outside) != 0) {
+    Wide value = 0;
+    if (!Evaluate_Exact(program, statement,
+                        static_cast<std::int32_t>(statement.nodes.size()) - 1,
+                        x, result.values, &value)) {
       result.fault = Fault::Out_Of_Range;
       return result;
     }
-    result.values.push_back(To_Signed(value));
+    result.values.push_back(Reduce(value, program.width));
   }
   return result;
 }
@@ -136,47 +168,47 @@ Evaluation Evaluate(const Program& program, std::uint64_t x) {
 // Only the nodes the wanted one depends on are evaluated, so a caller may
 // leave unrelated statement values unset.
 bool Evaluate_Node(const Program& program, std::size_t s, std::int32_t node,
-                   std::uint64_t x, const std::vector<std::int64_t>& values,
-                   std::int64_t* value) {
-  const Statement& statement = program.statements[s];
-  const std::uint64_t outside = ~Low_Mask(program.width);
-  std::vector<char> needed(static_cast<std::size_t>(node) + 1, 0);
-  needed[node] = 1;
-  for (std::int32_t i = node; i >= 0; --i) {
-    if (!needed[i]) continue;
-    const Node& n = statement.nodes[i];
-    if (n.a >= 0) needed[n.a] = 1;
-    if (n.b >= 0) needed[n.b] = 1;
-  }
-  std::vector<std::uint64_t> node_value(needed.size(), 0);
-  for (std::size_t i = 0; i < needed.size(); ++i) {
-    if (!needed[i]) continue;
-    const Node& n = statement.nodes[i];
-    const std::uint64_t a = n.a >= 0 ? node_value[n.a] : 0;
-    const std::uint64_t b = n.b >= 0 ? node_value[n.b] : 0;
-    if (Checks_Operand(n.op) && (a & outside) != 0) return false;
-    node_value[i] = Apply(n, x, a, b, values);
-  }
-  *value = To_Signed(node_value.back());
+                   std::uint64_t x, const std::vector<std::uint64_t>& values,
+                   std::uint64_t* value) {
+  Wide exact = 0;
+  if (!Evaluate_Exact(program, program.statements[s], node, x, values, &exact))
+    return false;
+  *value = Reduce(exact, program.width);
   return true;
+}
+
+std::uint64_t Input_Pattern(const Program& program, std::int64_t v) {
+  return Reduce(v, program.width);
 }
 
 std::uint64_t Evaluate_Modular(const Program& program, std::uint64_t x) {
   const std::uint64_t mask = Low_Mask(program.width);
-  std::vector<std::int64_t> values;
+  std::vector<std::uint64_t> values;
   std::vector<std::uint64_t> node_value;
   for (const Statement& statement : program.statements) {
     node_value.assign(statement.nodes.size(), 0);
     for (std::size_t i = 0; i < statement.nodes.size(); ++i) {
-      const Node& node = statement.nodes[i];
-      const std::uint64_t a = node.a >= 0 ? node_value[node.a] : 0;
-      const std::uint64_t b = node.b >= 0 ? node_value[node.b] : 0;
-      node_value[i] = Apply(node, x, a, b, values) & mask;
+      const Node& n = statement.nodes[i];
+      const std::uint64_t a = n.a >= 0 ? node_value[n.a] : 0;
+      const std::uint64_t b = n.b >= 0 ? node_value[n.b] : 0;
+      std::uint64_t v = 0;
+      switch (n.op) {
+        case Op::Input: v = x; break;
+        case Op::Value: v = values[n.imm]; break;
+        case Op::Const: v = n.imm; break;
+        case Op::Shr: v = a >> n.imm; break;
+        case Op::Shl: v = a << n.imm; break;
+        case Op::Add: v = a + b; break;
+        case Op::Sub: v = a - b; break;
+        case Op::Greater: v = a > n.imm ? 1 : 0; break;
+        case Op::Xor: v = a ^ b; break;
+        case Op::And: v = a & b; break;
+      }
+      node_value[i] = v & mask;
     }
-    values.push_back(
-        static_cast<std::int64_t>(node_value.empty() ? 0 : node_value.back()));
+    values.push_back(node_value.empty() ? 0 : node_value.back());
   }
-  return values.empty() ? 0 : static_cast<std::uint64_t>(values.back()) & mask;
+  return values.empty() ? 0 : values.back();
 }
 
 // Register 0 holds x; each constant and each operation gets a register,
@@ -185,9 +217,12 @@ Batch_Evaluator::Batch_Evaluator(const Program& program, std::size_t block)
     : width_(program.width), block_(block) {
   std::size_t registers = 1;
   std::vector<std::pair<std::size_t, std::uint64_t>> constants;
-  std::vector<std::uint64_t> bound;
+  mask_register_ = registers++;
+  constants.emplace_back(mask_register_, Low_Mask(width_));
+  std::vector<Wide_Unsigned> bound;
   for (const Statement& statement : program.statements) {
-    if (!Magnitudes_Fit(program, statement, bound)) usable_ = false;
+    if (!Magnitudes_Fit(program, statement, Most_Batch, bound))
+      usable_ = false;
     std::vector<std::size_t> node_register(statement.nodes.size(), 0);
     for (std::size_t i = 0; i < statement.nodes.size(); ++i) {
       const Node& node = statement.nodes[i];
@@ -212,10 +247,16 @@ Batch_Evaluator::Batch_Evaluator(const Program& program, std::size_t block)
                                       node.imm});
       }
     }
-    const std::size_t result =
+    std::size_t result =
         node_register.empty() ? registers++ : node_register.back();
+    // A statement's value is reduced modulo 2^width; a statement that only
+    // names another value is already reduced.
+    if (width_ < 64 && !statement.nodes.empty() &&
+        Is_Operation(statement.nodes.back().op)) {
+      code_.push_back(Instruction{Op::And, result, result, mask_register_,
+                                  0});
+    }
     statement_register_.push_back(result);
-    checked_.push_back(result);
   }
   registers_.assign(registers * block_, 0);
   for (const auto& [reg, constant] : constants)
@@ -242,6 +283,7 @@ bool Batch_Evaluator::Run_Range(std::uint64_t first, std::size_t count) {
 bool Batch_Evaluator::Execute(std::size_t count) {
   if (!usable_) return false;
   std::uint64_t* base = registers_.data();
+  const std::uint64_t mask = Low_Mask(width_);
   for (const Instruction& in : code_) {
     std::uint64_t* out = base + in.out * block_;
     const std::uint64_t* a = base + in.a * block_;
@@ -262,6 +304,13 @@ bool Batch_Evaluator::Execute(std::size_t count) {
         break;
       case Op::Greater:
         for (std::size_t i = 0; i < count; ++i) out[i] = a[i] > k ? 1 : 0;
+        break;
+      case Op::Xor:
+        for (std::size_t i = 0; i < count; ++i)
+          out[i] = (a[i] ^ b[i]) & mask;
+        break;
+      case Op::And:
+        for (std::size_t i = 0; i < count; ++i) out[i] = a[i] & b[i] & mask;
         break;
       default: break;
     }

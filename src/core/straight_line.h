@@ -23,6 +23,8 @@ enum class Op : std::uint8_t {
   Add,      // node a + node b
   Sub,      // node a - node b
   Greater,  // node a > imm, as 0 or 1
+  Xor,      // node a ^ node b, bitwise on their values modulo 2^width
+  And,      // node a & node b, likewise
 };
 
 // One operation. a and b index earlier nodes of the same statement.
@@ -43,20 +45,28 @@ struct Statement {
   std::vector<Node> nodes;
 };
 
-// Semantics: every value is the exact integer that the operations give;
-// a value that is shifted right or compared must lie in [0, 2^width), as must
-// every statement's value, so evaluation modulo 2^width (what a width-bit
-// machine or datapath does) gives the same results. Left shifts, additions
-// and subtractions inside a statement may leave that range (they wrap
-// harmlessly modulo 2^width). Shift amounts are below 64.
+// Semantics: inside a statement every value is the exact integer that the
+// operations give, and a statement's value is that integer reduced modulo
+// 2^width, which is what a width-bit machine or datapath keeps. A value that
+// is shifted right or compared must lie in [0, 2^width) before any
+// reduction, so that evaluation modulo 2^width gives the same results; xor
+// and and act on their operands reduced modulo 2^width. Left shifts,
+// additions and subtractions may leave the range (they wrap harmlessly).
+// Shift amounts are below 64. Programs whose width is below 32 keep every
+// statement's value in range (their proofs check it), so that code working
+// in 32 bits computes the same values.
 struct Program {
-  int input_bits = 0;  // x is in [0, 2^input_bits)
-  int width = 0;       // width of every statement's value, at most 64
+  int input_bits = 0;  // x is in [0, 2^input_bits), or see input_signed
+  // When set, x is a two's complement integer of input_bits bits, given as
+  // its width-bit pattern: in [0, 2^(input_bits-1)) or
+  // [2^width - 2^(input_bits-1), 2^width).
+  bool input_signed = false;
+  int width = 0;  // width of every statement's value, at most 64
   std::vector<Statement> statements;
 };
 
 // Elementary operations of statements [first, last): each shift, addition,
-// subtraction and comparison counts one.
+// subtraction, comparison, xor and and counts one.
 int Count_Ops(const Program& program, std::size_t first, std::size_t last);
 
 // Appends a node to the statement and returns its index, for builders.
@@ -65,16 +75,15 @@ std::int32_t Append_Node(Statement& statement, Op op, std::int32_t a = -1,
 
 enum class Fault : std::uint8_t {
   None,
-  Out_Of_Range,  // a statement value or a shifted-right or compared value
-                 // left [0, 2^width)
-  Too_Wide,      // some value could pass 63 bits; only Evaluate_Modular
+  Out_Of_Range,  // a shifted-right or compared value left [0, 2^width)
+  Too_Wide,      // some value could pass 125 bits; only Evaluate_Modular
                  // runs such a program
 };
 
 struct Evaluation {
   Fault fault = Fault::None;
-  std::size_t failed_statement = 0;  // the first faulty statement
-  std::vector<std::int64_t> values;  // each statement's value, up to a fault
+  std::size_t failed_statement = 0;   // the first faulty statement
+  std::vector<std::uint64_t> values;  // each statement's value, up to a fault
 };
 
 // The exact value of every statement at x (x < 2^input_bits), checking the
@@ -86,8 +95,12 @@ Evaluation Evaluate(const Program& program, std::uint64_t x);
 // when a checked operand below that node leaves [0, 2^width). The program
 // must not be Too_Wide.
 bool Evaluate_Node(const Program& program, std::size_t s, std::int32_t node,
-                   std::uint64_t x, const std::vector<std::int64_t>& values,
-                   std::int64_t* value);
+                   std::uint64_t x, const std::vector<std::uint64_t>& values,
+                   std::uint64_t* value);
+
+// The width-bit pattern of the input value v: v itself, or for a signed
+// input its two's complement. v must be representable.
+std::uint64_t Input_Pattern(const Program& program, std::int64_t v);
 
 // The last statement's value with every operation done modulo 2^width, right
 // shifts and comparisons acting on the reduced values: the true result for
@@ -96,7 +109,7 @@ bool Evaluate_Node(const Program& program, std::size_t s, std::int32_t node,
 std::uint64_t Evaluate_Modular(const Program& program, std::uint64_t x);
 
 // The program compiled to a flat list of registers, evaluated on blocks of
-// inputs with one simple loop per operation, for proofs over every input.
+// inputs with one simple loop per operation, for checks over every input.
 // Values are exact as long as Usable() holds (nothing passes 63 bits).
 class Batch_Evaluator {
  public:
@@ -130,6 +143,7 @@ class Batch_Evaluator {
   int width_ = 0;
   std::size_t block_;
   std::vector<Instruction> code_;
+  std::size_t mask_register_ = 0;     // holds 2^width - 1
   std::vector<std::size_t> checked_;  // registers that must stay in range
   std::vector<std::size_t> statement_register_;
   std::vector<std::uint64_t> registers_;  // register i at [i*block_, +block_)

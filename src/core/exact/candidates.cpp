@@ -1,0 +1,241 @@
+#include "core/exact/candidates.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdlib>
+#include <string>
+
+#include "core/signed_digits.h"
+
+namespace shiftdiv {
+
+namespace {
+
+int Sum_Ops(const std::vector<Term>& terms) {
+  int ops = terms.empty() ? 0 : static_cast<int>(terms.size()) - 1;
+  for (const Term& term : terms) ops += term.shift > 0 ? 1 : 0;
+  return ops;
+}
+
+}  // namespace
+
+int Approximation_Ops(const Approximation& a) {
+  int ops = Sum_Ops(a.q_terms) + (a.final_shift > 0);
+  for (const std::vector<int>& step : a.steps)
+    ops += 2 * static_cast<int>(step.size());
+  return ops;
+}
+
+namespace {
+
+std::int32_t Value_Node(Statement& statement, std::size_t s) {
+  return Append_Node(statement, Op::Value, -1, -1, s);
+}
+
+// The latest statement called name.
+std::size_t Latest(const Program& program, const char* name) {
+  for (std::size_t s = program.statements.size(); s-- > 0;) {
+    if (program.statements[s].name == name) return s;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Append_Approximation(Program& program, const Approximation& a) {
+  Statement first;
+  first.name = "q";
+  const std::int32_t x = Append_Node(first, Op::Input);
+  std::int32_t sum = -1;
+  for (const Term& term : a.q_terms) {
+    const std::int32_t shifted =
+        term.shift > 0 ? Append_Node(first, Op::Shr, x, -1,
+                                     static_cast<std::uint64_t>(term.shift))
+                       : x;
+    sum = sum < 0 ? shifted
+                  : Append_Node(first, term.sign > 0 ? Op::Add : Op::Sub, sum,
+                                shifted);
+  }
+  program.statements.push_back(std::move(first));
+  for (const std::vector<int>& step : a.steps) {
+    Statement statement;
+    statement.name = "q";
+    const std::int32_t q = Value_Node(statement, program.statements.size() - 1);
+    sum = q;
+    for (const int shift : step) {
+      sum = Append_Node(statement, shift > 0 ? Op::Add : Op::Sub, sum,
+                        Append_Node(statement, Op::Shr, q, -1,
+                                    static_cast<std::uint64_t>(std::abs(shift))));
+    }
+    program.statements.push_back(std::move(statement));
+  }
+  if (a.final_shift > 0) {
+    Statement statement;
+    statement.name = "q";
+    Append_Node(statement, Op::Shr,
+                Value_Node(statement, program.statements.size() - 1), -1,
+                static_cast<std::uint64_t>(a.final_shift));
+    program.statements.push_back(std::move(statement));
+  }
+}
+
+// r = x - q * d, q the latest quotient.
+void Append_Remainder(Program& program, std::uint64_t divisor) {
+  Statement statement;
+  statement.name = "r";
+  const std::int32_t x = Append_Node(statement, Op::Input);
+  const std::int32_t q = Value_Node(statement, Latest(program, "q"));
+  Append_Node(statement, Op::Sub, x, Append_Multiple(statement, q, divisor));
+  program.statements.push_back(std::move(statement));
+}
+
+namespace {
+
+constexpr int Most_Comparisons = 4;
+// A correction adding more than this to q comes from an approximation far
+// too poor to be worth its search.
+constexpr Wide Most_Corrected_Quotient = 1 << 10;
+constexpr Wide Most_Remainder_Spread = Wide{1} << 20;
+
+}  // namespace
+
+// For each k and each m near 2^k / d the constraints
+// j 2^k <= r m + c < (j + 1) 2^k over each run of r with floor(r / d) = j
+// bind only at the run's ends, leaving an interval of c.
+std::optional<Correction> Cheapest_Correction(Wide lo, Wide hi,
+                                              std::uint64_t divisor,
+                                              int width) {
+  const Wide d = divisor;
+  const Wide largest = Power_Of_Two_Wide(width) - 1;
+  if (lo < 0 || hi > largest || hi - lo >= Most_Remainder_Spread ||
+      hi / d > Most_Corrected_Quotient)
+    return std::nullopt;
+  if (hi < d) return Correction{};
+  std::optional<Correction> best;
+  if (lo < d && hi / d <= Most_Comparisons) {
+    Correction compare;
+    compare.kind = Correction::Kind::Compare;
+    compare.comparisons = static_cast<int>(hi / d);
+    compare.ops = 2 * compare.comparisons;
+    best = compare;
+  }
+  for (int k = 1; k <= 30 && k < width; ++k) {
+    const Wide step = Wide{1} << k;
+    for (Wide m = std::max<Wide>(1, step / d - 2); m <= step / d + 2; ++m) {
+      const int ops_without_c = Multiple_Ops(static_cast<std::uint64_t>(m)) + 2;
+      if (best && ops_without_c >= best->ops) continue;
+      Wide c_lo = -m * lo, c_hi = largest - m * hi;
+      for (Wide j = lo / d; j <= hi / d && c_lo <= c_hi; ++j) {
+        const Wide first = std::max(lo, j * d);
+        const Wide last = std::min(hi, j * d + d - 1);
+        c_lo = std::max(c_lo, j * step - m * first);
+        c_hi = std::min(c_hi, (j + 1) * step - 1 - m * last);
+      }
+      if (c_lo > c_hi) continue;
+      const Wide c = c_lo > 0 ? c_lo : (c_hi < 0 ? c_hi : 0);
+      const int ops = ops_without_c + (c != 0 ? 1 : 0);
+      if (!best || ops < best->ops) {
+        best = Correction{Correction::Kind::Scaled, 0,
+                          static_cast<std::uint64_t>(m),
+                          static_cast<std::int64_t>(c), k, ops};
+      }
+    }
+  }
+  return best;
+}
+
+Program Empty_Program(int bits, int width) {
+  Program program;
+  program.input_bits = bits;
+  program.width = width;
+  return program;
+}
+
+// q = q + h(r) for a correction other than None.
+void Append_Correction(Program& program, const Correction& correction,
+                       std::uint64_t divisor) {
+  Statement statement;
+  statement.name = "q";
+  const std::int32_t q = Value_Node(statement, Latest(program, "q"));
+  const std::int32_t r = Value_Node(statement, Latest(program, "r"));
+  std::int32_t h = -1;
+  if (correction.kind == Correction::Kind::Compare) {
+    for (int j = 1; j <= correction.comparisons; ++j) {
+      const std::int32_t above = Append_Node(
+          statement, Op::Greater, r, -1,
+          static_cast<std::uint64_t>(j) * divisor - 1);
+      h = h < 0 ? above : Append_Node(statement, Op::Add, h, above);
+    }
+  } else {
+    h = correction.m > 1 ? Append_Multiple(statement, r, correction.m) : r;
+    if (correction.c != 0) {
+      const std::int32_t c = Append_Node(
+          statement, Op::Const, -1, -1,
+          static_cast<std::uint64_t>(correction.c > 0 ? correction.c
+                                                      : -correction.c));
+      h = Append_Node(statement, correction.c > 0 ? Op::Add : Op::Sub, h, c);
+    }
+    h = Append_Node(statement, Op::Shr, h, -1,
+                    static_cast<std::uint64_t>(correction.k));
+  }
+  Append_Node(statement, Op::Add, q, h);
+  program.statements.push_back(std::move(statement));
+}
+
+// The number of nonzero signed digits of n < 2^62: one for each bit where
+// n and 3n differ.
+int Signed_Weight(std::uint64_t n) {
+  return static_cast<int>(std::bitset<64>(n ^ (3 * n)).count());
+}
+
+// Digits of 2^e / d (d odd, 2^e < d) after the binary point, by long
+// division.
+std::vector<int> Expansion(std::uint64_t d, int e, int count) {
+  std::vector<int> bits;
+  std::uint64_t rest = std::uint64_t{1} << e;
+  for (int i = 0; i < count; ++i) {
+    rest *= 2;
+    bits.push_back(rest >= d ? 1 : 0);
+    if (rest >= d) rest -= d;
+  }
+  return bits;
+}
+
+std::uint64_t Leading(const std::vector<int>& bits, int length) {
+  std::uint64_t n = 0;
+  for (int i = 0; i < length; ++i) n = 2 * n + static_cast<std::uint64_t>(bits[i]);
+  return n;
+}
+
+// x * n / 2^(length + extra) as terms, from n's signed digits or from its
+// plain binary digits (more terms, but every truncation then errs low,
+// which can keep x - q * d from going negative); terms shifted by the input
+// width or more are zero and left out.
+std::vector<Term> Terms_Of(std::uint64_t n, int length, int extra, int bits,
+                           bool signed_digits) {
+  std::vector<int> digits;
+  if (signed_digits) {
+    digits = Signed_Digits(n);
+  } else {
+    for (; n != 0; n >>= 1) digits.push_back(static_cast<int>(n & 1));
+  }
+  std::vector<Term> terms;
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    const int shift = length - static_cast<int>(i) + extra;
+    if (digits[i] != 0 && shift < bits && shift >= 0)
+      terms.push_back(Term{digits[i], shift});
+  }
+  if (!terms.empty() && terms.front().sign < 0) terms.clear();
+  return terms;
+}
+
+int Period_Up_To(std::uint64_t d, int most) {
+  std::uint64_t power = 2 % d;
+  for (int period = 1; period <= most; ++period) {
+    if (power == 1) return period;
+    power = power * 2 % d;
+  }
+  return most + 1;
+}
+
+}  // namespace shiftdiv

@@ -1,0 +1,77 @@
+// The pieces that candidate division programs are built from: a first sum
+// of shifted inputs, steps that repeat its pattern, a final shift, the
+// remainder r = n - q * d and a correction q + floor(r / d).
+#ifndef SHIFTDIV_EXACT_CANDIDATES_H
+#define SHIFTDIV_EXACT_CANDIDATES_H
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/straight_line.h"
+#include "core/wide.h"
+
+namespace shiftdiv {
+
+// sign * (x >> shift).
+struct Term {
+  int sign = 1;
+  int shift = 0;
+};
+
+// q ~ x * 2^e / d before its final shift: a first sum of terms, steps
+// q = q +- (q >> s1) +- (q >> s2) ... (a shift -s stands for a subtracted
+// term), and q >> e.
+struct Approximation {
+  std::vector<Term> q_terms;
+  std::vector<std::vector<int>> steps;
+  int final_shift = 0;
+  int ops = 0;
+};
+
+int Approximation_Ops(const Approximation& a);
+
+// floor(r / d) over a range of r: nothing (the range lies in [0, d)), a sum
+// of comparisons (r > d - 1) + (r > 2d - 1) ..., or (r * m + c) >> k.
+struct Correction {
+  enum class Kind { None, Compare, Scaled } kind = Kind::None;
+  int comparisons = 0;
+  std::uint64_t m = 1;
+  std::int64_t c = 0;
+  int k = 0;
+  int ops = 0;
+};
+
+// The cheapest correction that is floor(r / d) at every r in [lo, hi] with
+// every value in [0, 2^width); nullopt when none is worth building.
+std::optional<Correction> Cheapest_Correction(Wide lo, Wide hi,
+                                              std::uint64_t d, int width);
+
+// An unsigned program on x in [0, 2^bits), of the given width.
+Program Empty_Program(int bits, int width);
+void Append_Approximation(Program& program, const Approximation& a);
+// r = x - q * d, q the latest quotient.
+void Append_Remainder(Program& program, std::uint64_t divisor);
+// q = q + h(r) for a correction other than None.
+void Append_Correction(Program& program, const Correction& correction,
+                       std::uint64_t divisor);
+
+// The number of nonzero signed digits of n < 2^62.
+int Signed_Weight(std::uint64_t n);
+// count digits of 2^e / d (d odd, 2^e < d) after the binary point.
+std::vector<int> Expansion(std::uint64_t d, int e, int count);
+// The first `length` of those digits as a number.
+std::uint64_t Leading(const std::vector<int>& bits, int length);
+// x * n / 2^(length + extra) as terms, from n's signed digits or its plain
+// binary digits; terms shifted by `bits` or more are left out.
+std::vector<Term> Terms_Of(std::uint64_t n, int length, int extra, int bits,
+                           bool signed_digits);
+
+// The period of 1/d in binary (the order of 2 modulo odd d > 1) when it is
+// at most `most`, else most + 1: the search only repeats patterns that fit
+// a 64-bit word, so it never counts further.
+int Period_Up_To(std::uint64_t d, int most);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_EXACT_CANDIDATES_H

@@ -1,0 +1,174 @@
+#include "core/exact/exact_division.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "core/exact/candidates.h"
+#include "core/exact/search.h"
+#include "core/signed_digits.h"
+
+namespace shiftdiv {
+
+namespace {
+
+// Unsigned programs compute in their own width up to 32 bits and in 64
+// above; signed ones in the width of the C type they work in, 32 or 64, so
+// that the pattern of a negative x is what C's conversion gives.
+int Work_Width(int bits, bool is_signed) {
+  if (bits > 32) return 64;
+  return is_signed ? 32 : bits;
+}
+
+Exact_Division Assemble(std::uint64_t divisor, int bits, bool is_signed,
+                        Program program, const Division_Layout& layout) {
+  Exact_Division result;
+  result.divisor = divisor;
+  result.bits = bits;
+  result.is_signed = is_signed;
+  result.layout = layout;
+  result.quotient_end = layout.quotient_end;
+  result.ops = Count_Ops(program, 0, layout.quotient_end);
+  result.remainder_ops =
+      Count_Ops(program, layout.quotient_end, program.statements.size());
+  result.program = std::move(program);
+  return result;
+}
+
+std::int32_t Value(Statement& statement, std::size_t s) {
+  return Append_Node(statement, Op::Value, -1, -1, s);
+}
+
+// The signed program around an unsigned core that divides n = |x|:
+//   m = 0 - (x >> (width - 1))      all ones when x < 0, else 0
+//   n = (x ^ m) - m                 |x|, even for the most negative x
+//   ... the core on n ...
+//   q = (q ^ m) - m                 the quotient with the sign of x
+//   r = x - q * d                   the remainder with the sign of x
+Exact_Division Signed_Around(const Core_Program& core, std::uint64_t divisor,
+                             int bits) {
+  Program program = core.program;
+  program.input_bits = bits;
+  program.input_signed = true;
+  std::vector<Statement> statements;
+  Statement m;
+  m.name = "m";
+  Append_Node(m, Op::Sub, Append_Node(m, Op::Const),
+              Append_Node(m, Op::Shr, Append_Node(m, Op::Input), -1,
+                          static_cast<std::uint64_t>(program.width - 1)));
+  statements.push_back(std::move(m));
+  Statement n;
+  n.name = "n";
+  const std::int32_t mask = Value(n, 0);
+  Append_Node(n, Op::Sub,
+              Append_Node(n, Op::Xor, Append_Node(n, Op::Input), mask), mask);
+  statements.push_back(std::move(n));
+  // The core's statements read n for x and shift their references by two.
+  for (std::size_t s = 0; s < core.quotient_end; ++s) {
+    Statement statement = core.program.statements[s];
+    for (Node& node : statement.nodes) {
+      if (node.op == Op::Input) {
+        node.op = Op::Value;
+        node.imm = 1;
+      } else if (node.op == Op::Value) {
+        node.imm += 2;
+      }
+    }
+    statements.push_back(std::move(statement));
+  }
+  Division_Layout layout;
+  layout.dividend = 1;
+  layout.quotient = statements.size() - 1;
+  Statement q;
+  q.name = "q";
+  const std::int32_t sign = Value(q, 0);
+  Append_Node(q, Op::Sub,
+              Append_Node(q, Op::Xor, Value(q, layout.quotient), sign), sign);
+  statements.push_back(std::move(q));
+  layout.quotient_end = statements.size();
+  program.statements = std::move(statements);
+  Append_Remainder(program, divisor);
+  return Assemble(divisor, bits, true, std::move(program), layout);
+}
+
+Exact_Division Unsigned_Of(const Core_Program& core, std::uint64_t divisor,
+                           int bits) {
+  Division_Layout layout;
+  layout.quotient = core.quotient_end - 1;
+  layout.quotient_end = core.quotient_end;
+  return Assemble(divisor, bits, false, core.program, layout);
+}
+
+// q = 0 and r = x when every input is below d: the core for n < d.
+Core_Program Below_Divisor(int bits, int width) {
+  Core_Program core{Empty_Program(bits, width), 1};
+  Statement q;
+  q.name = "q";
+  Append_Node(q, Op::Const, -1, -1, 0);
+  Statement r;
+  r.name = "r";
+  Append_Node(r, Op::Input);
+  core.program.statements = {std::move(q), std::move(r)};
+  return core;
+}
+
+// q = x >> a and r = x - (q << a) for d = 2^a.
+Core_Program Power_Of_Two(std::uint64_t divisor, int bits, int width, int a) {
+  Core_Program core{Empty_Program(bits, width), 1};
+  Statement q;
+  q.name = "q";
+  Append_Node(q, Op::Shr, Append_Node(q, Op::Input), -1,
+              static_cast<std::uint64_t>(a));
+  core.program.statements.push_back(std::move(q));
+  Append_Remainder(core.program, divisor);
+  return core;
+}
+
+}  // namespace
+
+Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
+                                   bool is_signed,
+                                   const Search_Options& options) {
+  if (divisor < 2 || divisor > 0xFFFFFFFFu || bits < 1 ||
+      bits > 64)
+    throw std::invalid_argument("divisor 2..2^32-1 and bits 1..64");
+  const int width = Work_Width(bits, is_signed);
+  // The core divides n in [0, largest]: x itself, or |x| <= 2^(bits - 1).
+  const Wide largest = is_signed ? Power_Of_Two_Wide(bits - 1)
+                                 : Power_Of_Two_Wide(bits) - 1;
+  auto finish = [&](const Core_Program& core) {
+    return is_signed ? Signed_Around(core, divisor, bits)
+                     : Unsigned_Of(core, divisor, bits);
+  };
+  auto proven = [&](const Core_Program& core) {
+    const Exact_Division division = finish(core);
+    return Prove_Symbolically(division.program, division.layout, divisor,
+                              options.proof_budget);
+  };
+  std::optional<Core_Program> simple;
+  if (largest < static_cast<Wide>(divisor)) {
+    simple = Below_Divisor(bits, width);
+  } else if ((divisor & (divisor - 1)) == 0) {
+    simple = Power_Of_Two(divisor, bits, width, Bit_Length(divisor) - 1);
+  }
+  if (simple) {
+    Exact_Division division = finish(*simple);
+    if (!proven(*simple)) throw std::logic_error("unproven simple division");
+    return division;
+  }
+  const Core_Frame frame{divisor, bits, largest, width};
+  return finish(Search_Core(frame, proven));
+}
+
+bool Prove_Exact(const Exact_Division& division, Proof proof,
+                 const Progress& progress) {
+  const Program& p = division.program;
+  if (proof == Proof::Bound)
+    return Prove_Symbolically(p, division.layout, division.divisor,
+                              std::size_t{1} << 20);
+  if (division.quotient_end == 0 || division.quotient_end > p.statements.size())
+    return false;
+  return Check_Division(p, division.quotient_end - 1, p.statements.size() - 1,
+                        division.divisor, nullptr, progress);
+}
+
+}  // namespace shiftdiv

@@ -1,0 +1,56 @@
+// Exact division by a constant with shifts, additions, subtractions,
+// comparisons and, for the sign, xor: C's x / d and x % d for every B-bit x,
+// unsigned (B = 1..64) or two's complement (B = 2..64), d = 2..2^32 - 1.
+// Nothing is returned unproven.
+#ifndef SHIFTDIV_EXACT_DIVISION_H
+#define SHIFTDIV_EXACT_DIVISION_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/exact/symbolic_proof.h"
+#include "core/exact/trial_check.h"
+#include "core/straight_line.h"
+
+namespace shiftdiv {
+
+enum class Proof {
+  Bound,       // the symbolic proof (Prove_Symbolically): what is printed
+  Exhaustive,  // every input tried (Check_Division): a check, up to 40 bits
+};
+
+struct Exact_Division {
+  std::uint64_t divisor = 0;
+  int bits = 0;
+  bool is_signed = false;
+  // Unsigned: width bits (up to 32) or 64 above 32 bits. Signed: 32 or 64,
+  // x given as its sign-extended pattern. Statements [0, quotient_end)
+  // compute the quotient, whose value is statement quotient_end - 1; the
+  // remainder is the last statement.
+  Program program;
+  Division_Layout layout;
+  std::size_t quotient_end = 0;
+  int ops = 0;            // operations of the quotient
+  int remainder_ops = 0;  // operations the remainder adds
+  Proof proof = Proof::Bound;
+};
+
+struct Search_Options {
+  // Cases one symbolic proof may analyse before it gives up on a
+  // candidate; the search then tries a dearer one.
+  std::size_t proof_budget = 1 << 12;
+};
+
+// The cheapest program found, fewest quotient operations first, then fewest
+// remainder operations. Throws std::invalid_argument outside the domain.
+Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
+                                   bool is_signed = false,
+                                   const Search_Options& options = {});
+
+// True when the given kind of proof shows the division right for every x.
+bool Prove_Exact(const Exact_Division& division, Proof proof,
+                 const Progress& progress = {});
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_EXACT_DIVISION_H

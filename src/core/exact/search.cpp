@@ -1,0 +1,445 @@
+#include "core/exact/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "core/exact/affine_form.h"
+#include "core/exact/candidates.h"
+#include "core/exact/trial_check.h"
+#include "core/signed_digits.h"
+
+namespace shiftdiv {
+
+namespace {
+
+constexpr int Most_Comparisons = 4;
+
+class Search {
+ public:
+  Search(const Core_Frame& frame, const Core_Prover& prove)
+      : divisor_(frame.divisor), bits_(frame.bits), width_(frame.width),
+        largest_(frame.largest), prove_(prove) {
+    while (((odd_ >> shift_) & 1) == 0) ++shift_;
+    odd_ >>= shift_;
+    remainder_ops_ = Multiple_Ops(divisor_) + 1;
+  }
+
+  Core_Program Run() {
+    Generate();
+    std::stable_sort(approximations_.begin(), approximations_.end(),
+                     [](const Approximation& a, const Approximation& b) {
+                       return a.ops < b.ops;
+                     });
+    Try_Comparisons_Of_X();
+    for (const Approximation& a : approximations_) {
+      if (best_ && a.ops > best_->ops) break;
+      // The spread that x alone gives r = x - q * d, and the final
+      // truncation's, bound the spread of r in the box of a bound proof from
+      // below, so most approximations are settled here.
+      if (X_Spread(a) > Most_Spread) continue;
+      const std::optional<int> estimate = Estimated_Ops(a);
+      if (!estimate || (best_ && *estimate > best_->ops)) continue;
+      const Program program = Approximate_Remainder(a);
+      Try_Bound(a, program);
+    }
+    if (!best_) throw std::logic_error("no exact division program found");
+    Try_Sampled();
+    return *best_;
+  }
+
+ private:
+  static constexpr std::size_t Glance_Samples = 1 << 8;
+  static constexpr std::size_t Screen_Samples = 1 << 12;
+  static constexpr double Most_Spread = 1 << 20;
+
+  // The ops that a bound proof of a would give, from the same box bound in
+  // floating point with a little slack: only to skip the exact analysis of
+  // approximations that cannot win. q = k x + E with E in [-low, high].
+  std::optional<int> Estimated_Ops(const Approximation& a) const {
+    double k = 0, low = 0, high = 0;
+    for (const Term& term : a.q_terms) {
+      k += term.sign * std::ldexp(1.0, -term.shift);
+      (term.sign > 0 ? low : high) += 1 - std::ldexp(1.0, -term.shift);
+    }
+    for (const std::vector<int>& step : a.steps) {
+      double factor = 1, step_low = 0, step_high = 0;
+      for (const int shift : step) {
+        const double part = std::ldexp(1.0, -std::abs(shift));
+        factor += shift > 0 ? part : -part;
+        (shift > 0 ? step_low : step_high) += 1 - part;
+      }
+      k *= factor;
+      low = low * factor + step_low;
+      high = high * factor + step_high;
+    }
+    const double scale = std::ldexp(1.0, -a.final_shift);
+    k *= scale;
+    low = low * scale + (a.final_shift > 0 ? 1 - scale : 0);
+    high *= scale;
+    const double d = static_cast<double>(divisor_);
+    const double x_part = (1 - d * k) * static_cast<double>(largest_);
+    const double r_low = std::min(0.0, x_part) - d * high;
+    const double r_high = std::max(0.0, x_part) + d * low;
+    constexpr double Slack = 1e-6;
+    if (r_low <= -1 - Slack || r_high > Most_Spread) return std::nullopt;
+    const std::optional<Correction> correction = Cheapest_Correction(
+        std::max<Wide>(0, static_cast<Wide>(std::ceil(r_low - Slack))),
+        static_cast<Wide>(std::floor(r_high + Slack)), divisor_, width_);
+    if (!correction) return std::nullopt;
+    return Quotient_Ops(a, *correction);
+  }
+
+  // The quotient's ops: the approximation, then r = x - q * d and the
+  // correction unless none is needed.
+  int Quotient_Ops(const Approximation& a, const Correction& correction) const {
+    return a.ops + (correction.kind == Correction::Kind::None
+                        ? 0
+                        : remainder_ops_ + correction.ops);
+  }
+
+  // The coefficient of x in q, in floating point, only to rank and prune.
+  static double X_Coefficient(const Approximation& a) {
+    double k = 0;
+    for (const Term& term : a.q_terms) k += term.sign * std::ldexp(1.0, -term.shift);
+    for (const std::vector<int>& step : a.steps) {
+      double factor = 1;
+      for (const int shift : step)
+        factor += (shift > 0 ? 1 : -1) * std::ldexp(1.0, -std::abs(shift));
+      k *= factor;
+    }
+    return std::ldexp(k, -a.final_shift);
+  }
+
+  // Every first sum and step sequence worth analysing, with its ops: for
+  // q ~ x * 2^e' / d' / 2^extra, then q >> (e' + a - extra), each scale e'
+  // and each part of the a powers of two taken before or after.
+  void Generate() {
+    const int period = Period_Up_To(odd_, 62);
+    const int widest = Bit_Length(static_cast<std::uint64_t>(odd_)) - 1;
+    for (int e = 0; e <= widest; ++e) {
+      const std::vector<int> bits = Expansion(odd_, e, 64);
+      for (int extra = 0; extra <= shift_; ++extra) {
+        const int precision = bits_ - extra;
+        Approximation a;
+        a.final_shift = e + shift_ - extra;
+        for (int length = period; length <= 62 && length <= precision + e + 4;
+             length += period) {
+          const std::uint64_t n = Leading(bits, length);
+          for (const bool signed_digits : {true, false}) {
+            a.q_terms = Terms_Of(n, length, extra, bits_, signed_digits);
+            if (!a.q_terms.empty()) Extend(a, length, precision);
+          }
+          if (length / period <= 2 && period >= Least_Factored_Period)
+            Factor(a, n, length, extra, true, precision);
+        }
+        for (int length = std::max(1, precision - 6);
+             length <= 62 && length <= precision + e + 4; ++length) {
+          for (std::uint64_t up = 0; up <= 1; ++up) {
+            const std::uint64_t n = Leading(bits, length) + up;
+            for (const bool signed_digits : {true, false}) {
+              a.q_terms = Terms_Of(n, length, extra, bits_, signed_digits);
+              if (!a.q_terms.empty()) Record(a);
+            }
+            if (e == widest && period > 62 - 4 &&
+                std::abs(length - precision) <= 3)
+              Factor(a, n, length, extra, false, precision);
+          }
+        }
+      }
+    }
+  }
+
+  // x * n / 2^length as a sum p followed by one step q = q +- (q >> u1)
+  // [+- (q >> u2)], when that takes fewer signed digits than n itself:
+  // p = n * 2^u / f for the step's factor f / 2^u, exactly when the pattern
+  // is to be doubled afterwards (exact), else rounded either way.
+  void Factor(Approximation a, std::uint64_t n, int length, int extra,
+              bool exact, int precision) {
+    const int weight = Signed_Weight(n);
+    if (weight < 3) return;
+    const int most = std::min({Most_Factor_Shift, 62 - length, bits_ - 1});
+    // First the digit count of every factoring, then only the best few are
+    // built: the digit count decides the ops.
+    struct Factoring {
+      int digits;
+      std::uint64_t p;
+      const std::vector<int>* step;
+    };
+    std::vector<Factoring> found;
+    int fewest = weight;
+    for (const std::vector<int>& step : Factor_Steps()) {
+      const int u = std::abs(step.back());
+      if (u > most) break;
+      std::uint64_t f = std::uint64_t{1} << u;
+      for (const int shift : step) {
+        const std::uint64_t term = std::uint64_t{1} << (u - std::abs(shift));
+        f = shift > 0 ? f + term : f - term;
+      }
+      const std::uint64_t scaled = n << u;
+      const std::uint64_t below = scaled / f;
+      if (exact && below * f != scaled) continue;
+      for (std::uint64_t p = below; p <= below + (exact ? 0 : 1); ++p) {
+        const int digits = Signed_Weight(p) + static_cast<int>(step.size());
+        if (p == 0 || digits > weight || digits > fewest + 1) continue;
+        fewest = std::min(fewest, digits);
+        found.push_back({digits, p, &step});
+      }
+    }
+    for (const Factoring& factoring : found) {
+      if (factoring.digits > fewest + 1) continue;
+      for (const bool signed_digits : {true, false}) {
+        a.q_terms = Terms_Of(factoring.p, length, extra, bits_, signed_digits);
+        if (a.q_terms.empty()) continue;
+        a.steps = {*factoring.step};
+        if (exact)
+          Extend(a, length, precision);
+        else
+          Record(a);
+      }
+    }
+  }
+
+  static constexpr int Most_Factor_Shift = 24;
+  // Shorter patterns are sparse enough as they are.
+  static constexpr int Least_Factored_Period = 6;
+
+  // Steps 1 +- 2^-u1 and 1 +- 2^-u1 +- 2^-u2, u1 < u2, by their largest
+  // shift, made once.
+  static const std::vector<std::vector<int>>& Factor_Steps() {
+    static const std::vector<std::vector<int>> steps = [] {
+      std::vector<std::vector<int>> all;
+      for (int u = 1; u <= Most_Factor_Shift; ++u) {
+        for (const int s : {u, -u}) {
+          all.push_back({s});
+          for (int u1 = 1; u1 < u; ++u1) {
+            all.push_back({u1, s});
+            all.push_back({-u1, s});
+          }
+        }
+      }
+      return all;
+    }();
+    return steps;
+  }
+
+  // Records a and every continuation by doubling (q + (q >> L)) or tripling
+  // (q + (q >> L) + (q >> 2L)) of the covered pattern length L, until the
+  // pattern covers the input.
+  void Extend(Approximation a, int covered, int precision) {
+    Record(a);
+    if (covered > precision) return;
+    for (const int times : {2, 3}) {
+      if ((times - 1) * covered >= bits_) continue;
+      Approximation next = a;
+      std::vector<int> step;
+      for (int i = 1; i < times; ++i) step.push_back(i * covered);
+      next.steps.push_back(step);
+      Extend(next, times * covered, precision);
+    }
+  }
+
+  // Keeps a unless the same statements are already kept: different scales
+  // and digit styles often give the same terms.
+  void Record(Approximation a) {
+    std::vector<int> key;
+    for (const Term& term : a.q_terms) key.push_back(term.sign * term.shift);
+    key.push_back(0);
+    for (const std::vector<int>& step : a.steps) {
+      key.insert(key.end(), step.begin(), step.end());
+      key.push_back(-1);
+    }
+    key.push_back(a.final_shift);
+    if (!recorded_.insert(std::move(key)).second) return;
+    a.ops = Approximation_Ops(a);
+    approximations_.push_back(std::move(a));
+  }
+
+  void Offer(Core_Program core) {
+    core.ops = Count_Ops(core.program, 0, core.quotient_end);
+    core.remainder_ops = Count_Ops(core.program, core.quotient_end,
+                                   core.program.statements.size());
+    if (Better(core) && prove_(core)) best_ = std::move(core);
+  }
+
+  bool Better(const Core_Program& core) const {
+    if (!best_) return true;
+    if (core.ops != best_->ops) return core.ops < best_->ops;
+    return core.remainder_ops < best_->remainder_ops;
+  }
+
+  // Small quotients: q = (x > d - 1) + (x > 2d - 1) + ...
+  void Try_Comparisons_Of_X() {
+    const Wide most_quotient = largest_ / divisor_;
+    if (most_quotient > 2 * Most_Comparisons) return;
+    Core_Program core{Empty_Program(bits_, width_), 1};
+    Statement statement;
+    statement.name = "q";
+    const std::int32_t x = Append_Node(statement, Op::Input);
+    std::int32_t sum = -1;
+    for (std::uint64_t j = 1; j <= static_cast<std::uint64_t>(most_quotient);
+         ++j) {
+      const std::int32_t above =
+          Append_Node(statement, Op::Greater, x, -1, j * divisor_ - 1);
+      sum = sum < 0 ? above : Append_Node(statement, Op::Add, sum, above);
+    }
+    core.program.statements.push_back(std::move(statement));
+    Append_Remainder(core.program, divisor_);
+    Offer(std::move(core));
+  }
+
+  // The range of r that one case over every input shows, as a first bound.
+  void Try_Bound(const Approximation& a, const Program& program) {
+    Affine_Analysis analysis(program, Input_Case{0, 0, largest_});
+    std::vector<Form> forms;
+    for (std::size_t s = 0; s < program.statements.size(); ++s) {
+      Form form;
+      if (analysis.Statement(s, forms, &form) != Outcome::Shown ||
+          form.modular || form.wrapped)
+        return;
+      forms.push_back(std::move(form));
+    }
+    const std::optional<Bounds> bounds = analysis.Range(forms.back());
+    if (bounds) Try_Range(a, bounds->first, bounds->second);
+  }
+
+  void Try_Range(const Approximation& a, Wide r_min, Wide r_max) {
+    const std::optional<Correction> correction =
+        Cheapest_Correction(r_min, r_max, divisor_, width_);
+    if (!correction) return;
+    if (best_ && Quotient_Ops(a, *correction) > best_->ops) return;
+    Offer(Candidate(a, *correction));
+  }
+
+  // The whole core program from an approximation and its correction.
+  Core_Program Candidate(const Approximation& approximation,
+                         const Correction& correction) const {
+    Core_Program core{Empty_Program(bits_, width_)};
+    Append_Approximation(core.program, approximation);
+    if (correction.kind != Correction::Kind::None) {
+      Append_Remainder(core.program, divisor_);
+      Append_Correction(core.program, correction, divisor_);
+    }
+    core.quotient_end = core.program.statements.size();
+    Append_Remainder(core.program, divisor_);
+    return core;
+  }
+
+  // Candidates cheaper than the best so far on a sample of inputs,
+  // cheapest first, each with the correction its sampled range needs. The
+  // ops a sample allows never exceed those of the true range, so the first
+  // candidate whose sampled ops reach the best ends the search; the proof
+  // decides the rest.
+  void Try_Sampled() {
+    const std::vector<std::uint64_t> glance = Samples(Glance_Samples);
+    const std::vector<std::uint64_t> screen = Samples(Screen_Samples);
+    std::vector<Promise> promising;
+    for (std::size_t i = 0; i < approximations_.size(); ++i) {
+      const Approximation& a = approximations_[i];
+      if (a.ops >= best_->ops) break;
+      const double x_spread = X_Spread(a);
+      if (x_spread > Most_Spread ||
+          (x_spread >= static_cast<double>(divisor_) &&
+           a.ops + remainder_ops_ + 2 >= best_->ops))
+        continue;
+      const Program program = Approximate_Remainder(a);
+      std::optional<Promise> promise = Sampled(a, i, program, glance);
+      if (!promise || promise->ops >= best_->ops) continue;
+      promise = Sampled(a, i, program, screen);
+      if (promise && promise->ops < best_->ops) promising.push_back(*promise);
+    }
+    std::stable_sort(promising.begin(), promising.end());
+    int attempts = 0;
+    for (const Promise& promise : promising) {
+      if (promise.ops >= best_->ops || attempts == Most_Proof_Attempts) break;
+      ++attempts;
+      Try_Range(approximations_[promise.index], promise.r_min, promise.r_max);
+    }
+  }
+
+  // a's statements, then r = x - q * d.
+  Program Approximate_Remainder(const Approximation& a) const {
+    Program program = Empty_Program(bits_, width_);
+    Append_Approximation(program, a);
+    Append_Remainder(program, divisor_);
+    return program;
+  }
+
+  double X_Spread(const Approximation& a) const {
+    return std::abs(1 - static_cast<double>(divisor_) * X_Coefficient(a)) *
+           static_cast<double>(largest_);
+  }
+
+  static constexpr int Most_Proof_Attempts = 6;
+
+  // The quotient ops a's program would have if r kept to its range over
+  // the given inputs.
+  // A candidate's ops over a sample, and the range of r there.
+  struct Promise {
+    int ops;
+    std::size_t index;
+    Wide r_min, r_max;
+    bool operator<(const Promise& other) const { return ops < other.ops; }
+  };
+
+  std::optional<Promise> Sampled(const Approximation& a, std::size_t index,
+                                 const Program& program,
+                                 const std::vector<std::uint64_t>& inputs) {
+    const auto range =
+        Sampled_Range(program, program.statements.size() - 1, inputs);
+    if (!range) return std::nullopt;
+    const std::optional<Correction> correction =
+        Cheapest_Correction(range->first, range->second, divisor_, width_);
+    if (!correction) return std::nullopt;
+    return Promise{Quotient_Ops(a, *correction), index, range->first,
+                   range->second};
+  }
+
+  // Both ends of the input range, the neighbourhoods of multiples of d
+  // (where a low quotient shows first), and pseudo-random inputs.
+  std::vector<std::uint64_t> Samples(std::size_t count) const {
+    const auto largest = static_cast<std::uint64_t>(largest_);
+    const std::uint64_t d = divisor_;
+    std::vector<std::uint64_t> samples;
+    const std::uint64_t ends = std::min<std::uint64_t>(count / 8, largest / 2);
+    for (std::uint64_t i = 0; i < ends; ++i) {
+      samples.push_back(i);
+      samples.push_back(largest - i);
+    }
+    std::mt19937_64 random(0x5eed + divisor_);
+    while (samples.size() < count) {
+      const std::uint64_t x = largest == ~std::uint64_t{0}
+                                  ? random()
+                                  : random() % (largest + 1);
+      samples.push_back(x);
+      const std::uint64_t below = x / d * d;
+      samples.push_back(below == 0 ? 0 : below - 1);
+      samples.push_back(largest - below >= d - 1 ? below + d - 1 : largest);
+    }
+    return samples;
+  }
+
+  std::uint64_t divisor_;
+  int bits_;
+  int width_;
+  Wide largest_;
+  const Core_Prover& prove_;
+  std::uint64_t odd_ = divisor_;
+  int shift_ = 0;
+  int remainder_ops_ = 0;
+  std::vector<Approximation> approximations_;
+  std::set<std::vector<int>> recorded_;
+  std::optional<Core_Program> best_;
+};
+
+}  // namespace
+
+Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove) {
+  return Search(frame, prove).Run();
+}
+
+}  // namespace shiftdiv

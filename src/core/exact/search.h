@@ -1,0 +1,47 @@
+// The search for the cheapest proven program for floor(n / d), n in
+// [0, largest]: candidates are built, ranked by operations, screened on a
+// sample of inputs and proven, cheapest first.
+#ifndef SHIFTDIV_EXACT_SEARCH_H
+#define SHIFTDIV_EXACT_SEARCH_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "core/straight_line.h"
+#include "core/wide.h"
+
+namespace shiftdiv {
+
+// What the unsigned core divides, and in what width it computes.
+struct Core_Frame {
+  std::uint64_t divisor = 0;
+  int bits = 0;      // n < 2^bits
+  Wide largest = 0;  // n <= largest < 2^bits
+  int width = 0;
+};
+
+// A core program: statements [0, quotient_end) leave floor(n / d) in
+// statement quotient_end - 1, and the last statement is n - q * d; its
+// input x stands for n.
+struct Core_Program {
+  Program program;
+  std::size_t quotient_end = 0;
+  int ops = 0;            // of the quotient
+  int remainder_ops = 0;  // that the remainder adds
+};
+
+// Turns a core program into the whole program and proves it: true when
+// proven. Called for candidates cheapest first.
+using Core_Prover = std::function<bool(const Core_Program& core)>;
+
+// The cheapest core program the prover accepts: fewest quotient
+// operations, then fewest remainder operations. Throws std::logic_error
+// when none is found (the bench shows that for d up to 2^32 - 1 and widths
+// up to 64 one always is).
+Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_EXACT_SEARCH_H

@@ -1,0 +1,297 @@
+#include "core/exact/symbolic_proof.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/exact/affine_form.h"
+
+namespace shiftdiv {
+
+namespace {
+
+thread_local std::size_t last_cases = 0;
+
+// Nodes of a statement that the given node depends on, itself included.
+std::vector<char> Subtree(const std::vector<Node>& nodes, std::int32_t root) {
+  std::vector<char> in(nodes.size(), 0);
+  in[root] = 1;
+  for (std::int32_t i = root; i >= 0; --i) {
+    if (!in[i]) continue;
+    if (nodes[i].a >= 0) in[nodes[i].a] = 1;
+    if (nodes[i].b >= 0) in[nodes[i].b] = 1;
+  }
+  return in;
+}
+
+// Statement f is q + h(r): every node is the final addition, the reading of
+// q, or part of h, which reads nothing but one statement r and constants.
+struct Correction_Parts {
+  std::int32_t h_root;
+  std::size_t q_statement, r_statement;
+};
+
+std::optional<Correction_Parts> Correction_Shape(
+    const std::vector<Node>& nodes) {
+  const Node& sum = nodes.back();
+  if (sum.op != Op::Add || nodes.size() < 3) return std::nullopt;
+  for (const auto& [q_node, h_root] :
+       {std::pair{sum.a, sum.b}, std::pair{sum.b, sum.a}}) {
+    if (nodes[q_node].op != Op::Value) continue;
+    const std::vector<char> in = Subtree(nodes, h_root);
+    std::optional<std::size_t> r_statement;
+    bool clean = true;
+    for (std::size_t i = 0; i + 1 < nodes.size() && clean; ++i) {
+      if (!in[i]) {
+        clean = static_cast<std::int32_t>(i) == q_node;
+        continue;
+      }
+      if (nodes[i].op == Op::Input) clean = false;
+      if (nodes[i].op != Op::Value) continue;
+      if (r_statement && *r_statement != nodes[i].imm) clean = false;
+      r_statement = nodes[i].imm;
+    }
+    if (clean && r_statement && *r_statement != nodes[q_node].imm)
+      return Correction_Parts{h_root, nodes[q_node].imm, *r_statement};
+  }
+  return std::nullopt;
+}
+
+// Whether h never decreases as r grows: built from r and constants by
+// shifts, comparisons, sums and the subtraction of a constant.
+bool Nondecreasing(const std::vector<Node>& nodes, std::int32_t root) {
+  const Node& n = nodes[root];
+  switch (n.op) {
+    case Op::Value:
+    case Op::Const: return true;
+    case Op::Shr:
+    case Op::Shl:
+    case Op::Greater: return Nondecreasing(nodes, n.a);
+    case Op::Add: return Nondecreasing(nodes, n.a) && Nondecreasing(nodes, n.b);
+    case Op::Sub:
+      return nodes[n.b].op == Op::Const && Nondecreasing(nodes, n.a);
+    default: return false;
+  }
+}
+
+constexpr Wide Most_Enumerated_Remainders = Wide{1} << 20;
+
+// Whether h(r) = floor(r / d) for every r in [0, R], learnt lazily: a
+// nondecreasing h needs checking only at the ends of each run of equal
+// floor(r / d), any other h at every r.
+class Correction_Check {
+ public:
+  Correction_Check(const Program& program, std::size_t statement,
+                   const Correction_Parts& parts, std::uint64_t divisor)
+      : program_(program), statement_(statement), parts_(parts),
+        divisor_(divisor),
+        monotone_(Nondecreasing(program.statements[statement].nodes,
+                                parts.h_root)),
+        values_(statement, 0) {}
+
+  // True when shown up to R; false when h is wrong at some r <= R or R is
+  // beyond what is checked.
+  bool Holds_Up_To(Wide R) {
+    while (shown_ < R && !broken_) {
+      const Wide next = shown_ + 1;
+      if (monotone_) {
+        // The run of floor(r / d) = j that next starts or lies in.
+        const Wide j = next / divisor_;
+        const Wide last = (j + 1) * divisor_ - 1;
+        if (j > Most_Enumerated_Remainders) return false;
+        broken_ = !Right_At(next) || !Right_At(last);
+        if (!broken_) shown_ = last;
+      } else {
+        if (next > Most_Enumerated_Remainders) return false;
+        broken_ = !Right_At(next);
+        if (!broken_) shown_ = next;
+      }
+    }
+    return shown_ >= R;
+  }
+
+ private:
+  bool Right_At(Wide r) {
+    if (r > static_cast<Wide>(Power_Of_Two_Wide(program_.width) - 1))
+      return false;
+    values_[parts_.r_statement] = static_cast<std::uint64_t>(r);
+    std::uint64_t h = 0;
+    return Evaluate_Node(program_, statement_, parts_.h_root, 0, values_, &h) &&
+           static_cast<Wide>(h) == r / divisor_;
+  }
+
+  const Program& program_;
+  std::size_t statement_;
+  Correction_Parts parts_;
+  Wide divisor_;
+  bool monotone_;
+  std::vector<std::uint64_t> values_;
+  Wide shown_ = -1;
+  bool broken_ = false;
+};
+
+class Case_Prover {
+ public:
+  Case_Prover(const Program& program, const Division_Layout& layout,
+              std::uint64_t divisor)
+      : program_(program), layout_(layout), divisor_(divisor) {
+    const std::vector<Node>& nodes =
+        program.statements[layout.quotient].nodes;
+    if (const auto parts = Correction_Shape(nodes)) {
+      parts_ = parts;
+      check_.emplace(program, layout.quotient, *parts, divisor);
+    }
+  }
+
+  // Whether the last Undecided case wants a narrower interval rather than
+  // more fixed low bits.
+  bool Wants_Interval() const { return wants_interval_; }
+
+  Outcome Analyse(const Input_Case& input) {
+    wants_interval_ = true;
+    Affine_Analysis analysis(program_, input);
+    const std::size_t count = program_.statements.size();
+    const bool negative =
+        program_.input_signed &&
+        input.base >= Power_Of_Two_Wide(program_.width - 1);
+    std::vector<Form> forms;
+    forms.reserve(count);
+    for (std::size_t s = 0; s < count; ++s) {
+      if (s == layout_.quotient) {
+        Form quotient;
+        const Outcome outcome = Quotient(analysis, forms, negative, &quotient);
+        if (outcome != Outcome::Shown) return outcome;
+        wants_interval_ = true;
+        forms.push_back(std::move(quotient));
+        continue;
+      }
+      Form f;
+      const Outcome outcome = analysis.Statement(s, forms, &f);
+      if (outcome != Outcome::Shown) {
+        wants_interval_ = analysis.Needs_Narrower_Interval();
+        return outcome;
+      }
+      const bool result = s + 1 == layout_.quotient_end || s + 1 == count;
+      if (program_.width < 32 && !result && f.wrapped) return Outcome::Undecided;
+      forms.push_back(std::move(f));
+    }
+    const Form& q = forms[layout_.quotient_end - 1];
+    const Form& Q = forms[layout_.quotient];
+    const Form wanted_q =
+        negative ? Affine_Analysis::Combine(analysis.Constant(0), Q, true) : Q;
+    const Form wanted_r = Affine_Analysis::Combine(
+        analysis.Input(), analysis.Times(q, divisor_), true);
+    if (!analysis.Same_Modulo(q, wanted_q) ||
+        !analysis.Same_Modulo(forms.back(), wanted_r))
+      return Outcome::Failed;
+    return Outcome::Shown;
+  }
+
+ private:
+  // The quotient statement shown to be floor(n / d), as a fresh symbol.
+  Outcome Quotient(Affine_Analysis& analysis, const std::vector<Form>& forms,
+                   bool negative, Form* out) {
+    const Form n = layout_.dividend == Division_Layout::From_Input
+                       ? analysis.Input()
+                       : forms[layout_.dividend];
+    const Form x = analysis.Input();
+    const Form signed_x =
+        negative ? Affine_Analysis::Combine(analysis.Constant(0), x, true) : x;
+    if (n.modular || !analysis.Same_Modulo(n, signed_x))
+      return Outcome::Failed;
+    const std::optional<Bounds> n_range = analysis.Range(n);
+    if (!n_range || n_range->first < 0) return Outcome::Failed;
+    if (parts_) {
+      const Form wanted = Affine_Analysis::Combine(
+          n, analysis.Times(forms[parts_->q_statement], divisor_), true);
+      if (parts_->r_statement >= forms.size()) return Outcome::Failed;
+      const Form& r_form = forms[parts_->r_statement];
+      // A remainder that wrapped on this case may not wrap on a smaller one.
+      if (!analysis.Same(r_form, wanted))
+        return analysis.Same_Modulo(r_form, wanted) ? Outcome::Undecided
+                                                    : Outcome::Failed;
+      const std::optional<Bounds> r = analysis.Range(forms[parts_->r_statement]);
+      if (!r) return Outcome::Failed;
+      if (r->first < 0 || !check_->Holds_Up_To(r->second)) {
+        wants_interval_ = false;
+        return Outcome::Undecided;
+      }
+    } else {
+      Form q;
+      const Outcome outcome = analysis.Statement(layout_.quotient, forms, &q);
+      if (outcome != Outcome::Shown) {
+        wants_interval_ = analysis.Needs_Narrower_Interval();
+        return outcome;
+      }
+      const std::optional<Bounds> r = analysis.Range(
+          Affine_Analysis::Combine(n, analysis.Times(q, divisor_), true));
+      if (!r) return Outcome::Failed;
+      if (r->first < 0 || r->second >= static_cast<Wide>(divisor_)) {
+        wants_interval_ = false;
+        return Outcome::Undecided;
+      }
+    }
+    const Wide d = divisor_;
+    *out = analysis.Fresh(Symbol_Kind::Quotient, n_range->first / d,
+                          n_range->second / d);
+    return Outcome::Shown;
+  }
+
+  const Program& program_;
+  Division_Layout layout_;
+  std::uint64_t divisor_;
+  std::optional<Correction_Parts> parts_;
+  std::optional<Correction_Check> check_;
+  bool wants_interval_ = true;
+};
+
+// Below this many fixed low bits a case is split by its next low bit, which
+// makes the early truncations exact; past it, by halving its interval.
+constexpr int Low_Split_Bits = 16;
+
+}  // namespace
+
+std::size_t Last_Proof_Cases() { return last_cases; }
+
+bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
+                        std::uint64_t divisor, std::size_t budget) {
+  last_cases = 0;
+  const std::size_t count = program.statements.size();
+  if (divisor < 1 || program.width < 1 || program.width > 64 ||
+      program.input_bits < 1 || program.input_bits > program.width ||
+      layout.quotient_end == 0 || layout.quotient >= layout.quotient_end ||
+      layout.quotient_end >= count ||
+      (layout.dividend != Division_Layout::From_Input &&
+       layout.dividend >= layout.quotient))
+    return false;
+  Case_Prover prover(program, layout, divisor);
+  std::vector<Input_Case> pending;
+  if (program.input_signed) {
+    const Wide half = Power_Of_Two_Wide(program.input_bits - 1);
+    pending.push_back({Power_Of_Two_Wide(program.width) - half, 0, half - 1});
+    pending.push_back({0, 0, half - 1});
+  } else {
+    pending.push_back({0, 0, Power_Of_Two_Wide(program.input_bits) - 1});
+  }
+  while (!pending.empty()) {
+    const Input_Case input = pending.back();
+    pending.pop_back();
+    if (++last_cases > budget) return false;
+    const Outcome outcome = prover.Analyse(input);
+    if (outcome == Outcome::Shown) continue;
+    if (outcome == Outcome::Failed || input.span == 0) return false;
+    const Wide step = Power_Of_Two_Wide(input.step_bits);
+    if (!prover.Wants_Interval() && input.step_bits < Low_Split_Bits) {
+      pending.push_back({input.base + step, input.step_bits + 1,
+                         (input.span - 1) / 2});
+      pending.push_back({input.base, input.step_bits + 1, input.span / 2});
+    } else {
+      const Wide half = input.span / 2;
+      pending.push_back(
+          {input.base + step * (half + 1), input.step_bits, input.span - half - 1});
+      pending.push_back({input.base, input.step_bits, half});
+    }
+  }
+  return true;
+}
+
+}  // namespace shiftdiv

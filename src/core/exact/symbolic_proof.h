@@ -1,0 +1,48 @@
+// The proof by reasoning that every printed division carries: affine forms
+// over cases of the input, refined where a case does not yet show a fact.
+#ifndef SHIFTDIV_EXACT_SYMBOLIC_PROOF_H
+#define SHIFTDIV_EXACT_SYMBOLIC_PROOF_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/straight_line.h"
+
+namespace shiftdiv {
+
+// Where a division program keeps its facts.
+struct Division_Layout {
+  static constexpr std::size_t From_Input = static_cast<std::size_t>(-1);
+  // The statement holding the unsigned dividend n: x itself for unsigned
+  // input, |x| for signed input.
+  std::size_t dividend = From_Input;
+  // The statement whose value is floor(n / d).
+  std::size_t quotient = 0;
+  // Statement quotient_end - 1 is the result q; the last statement is r.
+  std::size_t quotient_end = 0;
+};
+
+// True when the program's q and r are C's x / d and x % d (floor and mod
+// for unsigned x) for every input, every range rule of Program holds, and
+// below 32 bits every statement that is not a result stays in range.
+//
+// Method: the input is split into cases x = base + 2^k y, y in [0, span];
+// on each case every statement gets an affine form in y and the
+// truncation symbols, with a right shift made exact where the case fixes
+// the bits it drops. The quotient statement is either affine, with
+// n - d q in [0, d), or q + h(r) with r = n - d q and h checked to be
+// floor(r / d) on every r from 0 up to the largest r the case allows; it
+// then becomes a symbol Q = floor(n / d), and q and r must equal +-Q and
+// x - d q modulo 2^width. A case that shows nothing false but not all it
+// must is split, by its next low bit or by halving its interval; at most
+// `budget` cases are analysed before the proof gives up (false).
+bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
+                        std::uint64_t divisor, std::size_t budget);
+
+// Cases analysed by the last Prove_Symbolically on this thread, for the
+// bench.
+std::size_t Last_Proof_Cases();
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_EXACT_SYMBOLIC_PROOF_H

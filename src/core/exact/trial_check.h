@@ -1,0 +1,38 @@
+// Trying a division program on inputs: on every input of up to 40 bits (a
+// check for the tests and the bench, never how a printed program is
+// proven), or on a sample, which the search uses to rank candidates.
+#ifndef SHIFTDIV_EXACT_TRIAL_CHECK_H
+#define SHIFTDIV_EXACT_TRIAL_CHECK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/straight_line.h"
+
+namespace shiftdiv {
+
+// Called now and then during a check of every input with the share done.
+using Progress = std::function<void(double done)>;
+
+// True when statements q_statement and r_statement are C's x / d and x % d
+// (for signed input, as width-bit patterns) at every given input pattern,
+// or at every input when inputs is null, with every range rule kept. Uses
+// all hardware threads for large sweeps and stops at the first wrong input.
+bool Check_Division(const Program& program, std::size_t q_statement,
+                    std::size_t r_statement, std::uint64_t divisor,
+                    const std::vector<std::uint64_t>* inputs,
+                    const Progress& progress = {});
+
+// The smallest and largest value of statement r_statement over the given
+// inputs of an unsigned program; nullopt when a range rule breaks.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Sampled_Range(
+    const Program& program, std::size_t r_statement,
+    const std::vector<std::uint64_t>& inputs);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_EXACT_TRIAL_CHECK_H
