@@ -149,6 +149,16 @@ TEST(CommandLine, UsageErrors) {
       {{"-m", "3", "-p", "0.01"},
        "--multiply takes neither --terms nor --precision"},
       {{"--quick", "3"}, "--quick applies only to --exact"},
+      {{"-s", "3"}, "--signed applies only to --exact"},
+      {{"--signed", "-m", "3"}, "--signed applies only to --exact"},
+      {{"-e", "-b", "65", "3"}, "--bits must be from 1 to 64, not 65"},
+      {{"-e", "-s", "-b", "0", "3"}, "--bits must be from 1 to 64, not 0"},
+      {{"-e", "0"}, "divisor '0' is outside 2 to 4294967295"},
+      {{"-e", "1"}, "divisor '1' is outside 2 to 4294967295"},
+      {{"-e", "4294967296"}, "divisor '4294967296' is outside 2 to 4294967295"},
+      {{"4294967295"}, "divisor '4294967295' is outside 2 to 1024"},
+      {{"-e", "4294967290-4294967296"},
+       "divisor '4294967290-4294967296' is outside 2 to 4294967295"},
   };
   for (const auto& c : cases) {
     const Outcome o = Shiftdiv(c.args);
@@ -169,11 +179,25 @@ TEST(CommandLine, MultiplyAndExactDivision) {
             "constant,bits,width,ops,steps\n"
             "3,32,34,2,p = (x << 2) - x\n"
             "1,32,33,0,p = x\n");
+  // --quick is still accepted and changes nothing.
   const Outcome exact = Shiftdiv({"--exact", "--quick", "-f", "json", "10"});
   EXPECT_EQ(exact.status, Status_Success);
-  EXPECT_EQ(exact.out.rfind("{\"divisor\":10,\"bits\":32,\"ops\":", 0), 0u);
+  EXPECT_EQ(exact.out, Shiftdiv({"--exact", "-f", "json", "10"}).out);
+  EXPECT_EQ(exact.out.rfind("{\"divisor\":10,\"bits\":32,\"signed\":false,"
+                            "\"type\":\"uint32_t\",\"ops\":",
+                            0),
+            0u);
   EXPECT_NE(exact.out.find("\"proof\":\"bound\""), std::string::npos);
   EXPECT_EQ(exact.err, "");
+  // Signed and wide divisions, the option anywhere.
+  const Outcome wide = Shiftdiv({"4294967295", "-e", "-f", "csv", "-b", "64",
+                                 "--signed"});
+  EXPECT_EQ(wide.status, Status_Success);
+  EXPECT_EQ(wide.out.rfind("divisor,bits,ops,remainder_ops,proof,steps,"
+                           "signed,type\n4294967295,64,",
+                           0),
+            0u);
+  EXPECT_NE(wide.out.find(",true,uint64_t\n"), std::string::npos);
 }
 
 // Generated code defines each function once, so a divisor listed twice

@@ -140,29 +140,49 @@ std::int32_t Append_Node(Statement& statement, Op op, std::int32_t a,
   return static_cast<std::int32_t>(statement.nodes.size() - 1);
 }
 
-// Exact evaluation in 128 bits, the magnitudes bounded first.
-Evaluation Evaluate(const Program& program, std::uint64_t x) {
-  Evaluation result;
-  result.values.reserve(program.statements.size());
+// The magnitudes are bounded once; then each run is a plain pass over
+// the nodes in 128-bit arithmetic.
+Exact_Evaluator::Exact_Evaluator(const Program& program) : program_(program) {
   std::vector<Wide_Unsigned> bound;
   for (std::size_t s = 0; s < program.statements.size(); ++s) {
     const Statement& statement = program.statements[s];
-    result.failed_statement = s;
     if (statement.nodes.empty() ||
         !Magnitudes_Fit(program, statement, Most_Exact, bound)) {
+      too_wide_at_ = s;
+      return;
+    }
+  }
+  too_wide_at_ = program.statements.size();
+}
+
+Evaluation Exact_Evaluator::Run(std::uint64_t x) const {
+  Evaluation result;
+  result.values.reserve(program_.statements.size());
+  for (std::size_t s = 0; s < program_.statements.size(); ++s) {
+    result.failed_statement = s;
+    if (s == too_wide_at_) {
       result.fault = Fault::Too_Wide;
       return result;
     }
-    Wide value = 0;
-    if (!Evaluate_Exact(program, statement,
-                        static_cast<std::int32_t>(statement.nodes.size()) - 1,
-                        x, result.values, &value)) {
-      result.fault = Fault::Out_Of_Range;
-      return result;
+    const std::vector<Node>& nodes = program_.statements[s].nodes;
+    node_value_.resize(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const Node& n = nodes[i];
+      const Wide a = n.a >= 0 ? node_value_[n.a] : 0;
+      const Wide b = n.b >= 0 ? node_value_[n.b] : 0;
+      if (!Apply_Exact(n, program_.width, x, a, b, result.values,
+                       &node_value_[i])) {
+        result.fault = Fault::Out_Of_Range;
+        return result;
+      }
     }
-    result.values.push_back(Reduce(value, program.width));
+    result.values.push_back(Reduce(node_value_.back(), program_.width));
   }
   return result;
+}
+
+Evaluation Evaluate(const Program& program, std::uint64_t x) {
+  return Exact_Evaluator(program).Run(x);
 }
 
 // Only the nodes the wanted one depends on are evaluated, so a caller may

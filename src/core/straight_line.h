@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/wide.h"
+
 namespace shiftdiv {
 
 enum class Op : std::uint8_t {
@@ -52,9 +54,9 @@ struct Statement {
 // reduction, so that evaluation modulo 2^width gives the same results; xor
 // and and act on their operands reduced modulo 2^width. Left shifts,
 // additions and subtractions may leave the range (they wrap harmlessly).
-// Shift amounts are below 64. Programs whose width is below 32 keep every
-// statement's value in range (their proofs check it), so that code working
-// in 32 bits computes the same values.
+// Shift amounts are below 64. Division programs whose width is not 32 or 64
+// keep every statement's value in range (their proofs check it), so that
+// code working in the next wider C type computes the same values.
 struct Program {
   int input_bits = 0;  // x is in [0, 2^input_bits), or see input_signed
   // When set, x is a two's complement integer of input_bits bits, given as
@@ -86,9 +88,21 @@ struct Evaluation {
   std::vector<std::uint64_t> values;  // each statement's value, up to a fault
 };
 
-// The exact value of every statement at x (x < 2^input_bits), checking the
+// The exact value of every statement at x (an input pattern), checking the
 // range rules of Program as it goes; stops at the first fault.
 Evaluation Evaluate(const Program& program, std::uint64_t x);
+
+// The same for many inputs of one program, which it must outlive.
+class Exact_Evaluator {
+ public:
+  explicit Exact_Evaluator(const Program& program);
+  Evaluation Run(std::uint64_t x) const;
+
+ private:
+  const Program& program_;
+  std::size_t too_wide_at_ = 0;  // the first statement that may pass 125 bits
+  mutable std::vector<Wide> node_value_;
+};
 
 // The exact value of node `node` of statement `s`, given x and the values of
 // the earlier statements (indexed by statement). False, and *value unset,

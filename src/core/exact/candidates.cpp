@@ -92,10 +92,6 @@ void Append_Remainder(Program& program, std::uint64_t divisor) {
 namespace {
 
 constexpr int Most_Comparisons = 4;
-// A correction adding more than this to q comes from an approximation far
-// too poor to be worth its search.
-constexpr Wide Most_Corrected_Quotient = 1 << 10;
-constexpr Wide Most_Remainder_Spread = Wide{1} << 20;
 
 }  // namespace
 
@@ -107,8 +103,7 @@ std::optional<Correction> Cheapest_Correction(Wide lo, Wide hi,
                                               int width) {
   const Wide d = divisor;
   const Wide largest = Power_Of_Two_Wide(width) - 1;
-  if (lo < 0 || hi > largest || hi - lo >= Most_Remainder_Spread ||
-      hi / d > Most_Corrected_Quotient)
+  if (lo < 0 || hi > largest || hi / d > Most_Corrected_Quotient)
     return std::nullopt;
   if (hi < d) return Correction{};
   std::optional<Correction> best;

@@ -43,7 +43,9 @@ struct Correction {
 };
 
 // The cheapest correction that is floor(r / d) at every r in [lo, hi] with
-// every value in [0, 2^width); nullopt when none is worth building.
+// every value in [0, 2^width); nullopt when none is worth building (it
+// would add more than Most_Corrected_Quotient to q).
+constexpr int Most_Corrected_Quotient = 1 << 10;
 std::optional<Correction> Cheapest_Correction(Wide lo, Wide hi,
                                               std::uint64_t d, int width);
 

@@ -11,12 +11,12 @@ namespace shiftdiv {
 
 namespace {
 
-// Unsigned programs compute in their own width up to 32 bits and in 64
-// above; signed ones in the width of the C type they work in, 32 or 64, so
-// that the pattern of a negative x is what C's conversion gives.
+// Unsigned programs compute in their own width; signed ones in the width
+// of the C type they work in, 32 or 64, so that the pattern of a negative
+// x is what C's conversion gives.
 int Work_Width(int bits, bool is_signed) {
-  if (bits > 32) return 64;
-  return is_signed ? 32 : bits;
+  if (!is_signed) return bits;
+  return bits > 32 ? 64 : 32;
 }
 
 Exact_Division Assemble(std::uint64_t divisor, int bits, bool is_signed,

@@ -41,7 +41,7 @@ class Search {
       // The spread that x alone gives r = x - q * d, and the final
       // truncation's, bound the spread of r in the box of a bound proof from
       // below, so most approximations are settled here.
-      if (X_Spread(a) > Most_Spread) continue;
+      if (X_Spread(a) > Most_Spread()) continue;
       const std::optional<int> estimate = Estimated_Ops(a);
       if (!estimate || (best_ && *estimate > best_->ops)) continue;
       const Program program = Approximate_Remainder(a);
@@ -55,7 +55,12 @@ class Search {
  private:
   static constexpr std::size_t Glance_Samples = 1 << 8;
   static constexpr std::size_t Screen_Samples = 1 << 12;
-  static constexpr double Most_Spread = 1 << 20;
+  // The widest spread of r that a correction can take: a correction adds
+  // at most Most_Corrected_Quotient to q, a poorer approximation is not
+  // worth its search.
+  double Most_Spread() const {
+    return (Most_Corrected_Quotient + 1.0) * static_cast<double>(divisor_);
+  }
 
   // The ops that a bound proof of a would give, from the same box bound in
   // floating point with a little slack: only to skip the exact analysis of
@@ -86,7 +91,7 @@ class Search {
     const double r_low = std::min(0.0, x_part) - d * high;
     const double r_high = std::max(0.0, x_part) + d * low;
     constexpr double Slack = 1e-6;
-    if (r_low <= -1 - Slack || r_high > Most_Spread) return std::nullopt;
+    if (r_low <= -1 - Slack || r_high > Most_Spread()) return std::nullopt;
     const std::optional<Correction> correction = Cheapest_Correction(
         std::max<Wide>(0, static_cast<Wide>(std::ceil(r_low - Slack))),
         static_cast<Wide>(std::floor(r_high + Slack)), divisor_, width_);
@@ -342,7 +347,7 @@ class Search {
       const Approximation& a = approximations_[i];
       if (a.ops >= best_->ops) break;
       const double x_spread = X_Spread(a);
-      if (x_spread > Most_Spread ||
+      if (x_spread > Most_Spread() ||
           (x_spread >= static_cast<double>(divisor_) &&
            a.ops + remainder_ops_ + 2 >= best_->ops))
         continue;

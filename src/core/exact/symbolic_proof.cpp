@@ -133,7 +133,8 @@ class Case_Prover {
  public:
   Case_Prover(const Program& program, const Division_Layout& layout,
               std::uint64_t divisor)
-      : program_(program), layout_(layout), divisor_(divisor) {
+      : program_(program), layout_(layout), divisor_(divisor),
+        narrow_(program.width != 32 && program.width != 64) {
     const std::vector<Node>& nodes =
         program.statements[layout.quotient].nodes;
     if (const auto parts = Correction_Shape(nodes)) {
@@ -171,7 +172,7 @@ class Case_Prover {
         return outcome;
       }
       const bool result = s + 1 == layout_.quotient_end || s + 1 == count;
-      if (program_.width < 32 && !result && f.wrapped) return Outcome::Undecided;
+      if (narrow_ && !result && f.wrapped) return Outcome::Undecided;
       forms.push_back(std::move(f));
     }
     const Form& q = forms[layout_.quotient_end - 1];
@@ -242,6 +243,9 @@ class Case_Prover {
   std::optional<Correction_Parts> parts_;
   std::optional<Correction_Check> check_;
   bool wants_interval_ = true;
+  // Code computes such a program in a wider type, where a statement that
+  // wraps modulo 2^width would keep other high bits.
+  bool narrow_;
 };
 
 // Below this many fixed low bits a case is split by its next low bit, which

@@ -24,7 +24,8 @@ struct Division_Layout {
 
 // True when the program's q and r are C's x / d and x % d (floor and mod
 // for unsigned x) for every input, every range rule of Program holds, and
-// below 32 bits every statement that is not a result stays in range.
+// unless the width is 32 or 64 (a C type's) every statement that is not a
+// result stays in range.
 //
 // Method: the input is split into cases x = base + 2^k y, y in [0, span];
 // on each case every statement gets an affine form in y and the

@@ -41,11 +41,12 @@ struct Block_Checker {
   std::size_t q_statement, r_statement;
   std::uint64_t divisor;
   Batch_Evaluator batch;
+  Exact_Evaluator exact;
 
   bool Check(const std::uint64_t* x, std::size_t n) {
     if (!batch.Usable()) {
       for (std::size_t i = 0; i < n; ++i) {
-        const Evaluation run = Evaluate(program, x[i]);
+        const Evaluation run = exact.Run(x[i]);
         if (run.fault != Fault::None ||
             Expected(program, x[i], divisor) !=
                 std::pair{run.values[q_statement], run.values[r_statement]})
@@ -83,7 +84,8 @@ bool Check_Division(const Program& program, std::size_t q_statement,
 
   auto work = [&](bool reports) {
     Block_Checker checker{program, q_statement, r_statement, divisor,
-                          Batch_Evaluator(program, block)};
+                          Batch_Evaluator(program, block),
+                          Exact_Evaluator(program)};
     std::vector<std::uint64_t> x(block);
     while (!wrong.load(std::memory_order_relaxed)) {
       const std::uint64_t begin = next.fetch_add(Chunk);
@@ -121,6 +123,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Sampled_Range(
   std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
   Batch_Evaluator batch(program, std::min<std::size_t>(Batch_Evaluator::Block,
                                                        inputs.size()));
+  const Exact_Evaluator exact(program);
   for (std::size_t b = 0; b < inputs.size(); b += Batch_Evaluator::Block) {
     const std::size_t n = std::min(Batch_Evaluator::Block, inputs.size() - b);
     if (batch.Usable()) {
@@ -133,7 +136,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Sampled_Range(
       continue;
     }
     for (std::size_t i = 0; i < n; ++i) {
-      const Evaluation run = Evaluate(program, inputs[b + i]);
+      const Evaluation run = exact.Run(inputs[b + i]);
       if (run.fault != Fault::None) return std::nullopt;
       lo = std::min(lo, run.values[r_statement]);
       hi = std::max(hi, run.values[r_statement]);
