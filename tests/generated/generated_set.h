@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string_view>
 #include <type_traits>
 
 namespace generated {
@@ -38,6 +39,26 @@ std::uint64_t Call(std::uint64_t x) {
   return static_cast<std::uint64_t>(F(static_cast<Argument>(x)));
 }
 
+// The same for a signed function, whose pattern argument is sign-extended:
+// the conversions go through int64_t, which C++ defines modulo 2^64.
+template <auto F>
+std::uint64_t Call_Signed(std::uint64_t x) {
+  using Argument = typename Signature<decltype(F)>::Argument;
+  const auto v = static_cast<std::int64_t>(x);
+  return static_cast<std::uint64_t>(
+      static_cast<std::int64_t>(F(static_cast<Argument>(v))));
+}
+
+template <int Bits>
+using Signed_Word = std::make_signed_t<Word<Bits>>;
+
+template <auto F, int In_Bits, int Out_Bits>
+constexpr bool Signed_Types_Match() {
+  using S = Signature<decltype(F)>;
+  return std::is_same<typename S::Argument, Signed_Word<In_Bits>>::value &&
+         std::is_same<typename S::Result, Signed_Word<Out_Bits>>::value;
+}
+
 template <auto F, int In_Bits, int Out_Bits>
 constexpr bool Types_Match() {
   using S = Signature<decltype(F)>;
@@ -58,9 +79,10 @@ struct Approx_Entry {
   bool types_match;
 };
 
-// shiftdiv_div_<d>_<B> and shiftdiv_mod_<d>_<B>.
+// shiftdiv_div_<d>_<B> and shiftdiv_mod_<d>_<B>, or for signed input
+// shiftdiv_sdiv_<d>_<B> and shiftdiv_smod_<d>_<B>.
 struct Exact_Entry {
-  unsigned divisor;
+  std::uint64_t divisor;
   Function quotient;
   Function remainder;
   bool types_match;
@@ -90,6 +112,11 @@ inline void PrintTo(const Set<Approx_Entry>* set, std::ostream* out) { *out << s
 inline void PrintTo(const Set<Exact_Entry>* set, std::ostream* out) { *out << set->name; }
 inline void PrintTo(const Set<Multiply_Entry>* set, std::ostream* out) { *out << set->name; }
 
+// Signed sets are exact sets whose name starts with "signed".
+inline bool Is_Signed(const Set<Exact_Entry>& set) {
+  return std::string_view(set.name).substr(0, 6) == "signed";
+}
+
 }  // namespace generated
 
 // Table rows for a configured set file, one per function name.
@@ -97,10 +124,17 @@ inline void PrintTo(const Set<Multiply_Entry>* set, std::ostream* out) { *out <<
   {d, &generated::Call<&shiftdiv_approx_##d##_##bits>,                    \
    generated::Types_Match<&shiftdiv_approx_##d##_##bits, bits, bits>()},
 #define SHIFTDIV_EXACT_ENTRY(d, bits)                                     \
-  {d, &generated::Call<&shiftdiv_div_##d##_##bits>,                       \
+  {d##ull, &generated::Call<&shiftdiv_div_##d##_##bits>,                  \
    &generated::Call<&shiftdiv_mod_##d##_##bits>,                          \
    generated::Types_Match<&shiftdiv_div_##d##_##bits, bits, bits>() &&    \
        generated::Types_Match<&shiftdiv_mod_##d##_##bits, bits, bits>()},
+#define SHIFTDIV_SIGNED_ENTRY(d, bits)                                    \
+  {d##ull, &generated::Call_Signed<&shiftdiv_sdiv_##d##_##bits>,          \
+   &generated::Call_Signed<&shiftdiv_smod_##d##_##bits>,                  \
+   generated::Signed_Types_Match<&shiftdiv_sdiv_##d##_##bits, bits,       \
+                                 bits>() &&                               \
+       generated::Signed_Types_Match<&shiftdiv_smod_##d##_##bits, bits,   \
+                                     bits>()},
 #define SHIFTDIV_MULTIPLY_ENTRY(c, bits)                                  \
   {c##ull, &generated::Call<&shiftdiv_mul_##c##_##bits>,                  \
    generated::Types_Match<&shiftdiv_mul_##c##_##bits, bits,               \

@@ -123,13 +123,20 @@ bool Affine_Analysis::Same(const Form& a, const Form& b) const {
   return true;
 }
 
+// Equal modulo 2^width: the constants, and the coefficients of symbols
+// that take only whole values, may differ by multiples of 2^width.
 bool Affine_Analysis::Same_Modulo(const Form& a, const Form& b) const {
-  for (std::size_t i = 1; i < std::max(a.c.size(), b.c.size()); ++i) {
-    if (!(Coefficient(a, i) == Coefficient(b, i))) return false;
+  for (std::size_t i = 0; i < std::max(a.c.size(), b.c.size()); ++i) {
+    const Fixed difference = Coefficient(a, i) - Coefficient(b, i);
+    if (difference.Zero()) continue;
+    const bool whole_symbol =
+        i == 0 || symbols_[i].kind == Symbol_Kind::Input ||
+        symbols_[i].kind == Symbol_Kind::Quotient;
+    if (!whole_symbol || !difference.Ok() || !difference.Whole() ||
+        Low(difference.Floor(), program_.width) != 0)
+      return false;
   }
-  const Fixed difference = Coefficient(a, 0) - Coefficient(b, 0);
-  return difference.Ok() && difference.Whole() &&
-         Low(difference.Floor(), program_.width) == 0;
+  return true;
 }
 
 // coefficient * (the symbol's largest value); symbols start at 0.

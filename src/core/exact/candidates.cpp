@@ -80,12 +80,20 @@ void Append_Approximation(Program& program, const Approximation& a) {
 }
 
 // r = x - q * d, q the latest quotient.
+// When d's signed digits reach 2^width, q << width would be undefined in
+// C; modulo 2^width, x - q d = x + q (2^width - d), whose digits stay
+// below the width.
 void Append_Remainder(Program& program, std::uint64_t divisor) {
   Statement statement;
   statement.name = "r";
   const std::int32_t x = Append_Node(statement, Op::Input);
   const std::int32_t q = Value_Node(statement, Latest(program, "q"));
-  Append_Node(statement, Op::Sub, x, Append_Multiple(statement, q, divisor));
+  if (static_cast<int>(Signed_Digits(divisor).size()) > program.width) {
+    const std::uint64_t complement = (std::uint64_t{1} << program.width) - divisor;
+    Append_Node(statement, Op::Add, x, Append_Multiple(statement, q, complement));
+  } else {
+    Append_Node(statement, Op::Sub, x, Append_Multiple(statement, q, divisor));
+  }
   program.statements.push_back(std::move(statement));
 }
 

@@ -151,8 +151,14 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     simple = Power_Of_Two(divisor, bits, width, Bit_Length(divisor) - 1);
   }
   if (simple) {
-    Exact_Division division = finish(*simple);
-    if (!proven(*simple)) throw std::logic_error("unproven simple division");
+    // Below the divisor q is 0 whatever the sign: no sign handling.
+    Exact_Division division = largest < static_cast<Wide>(divisor)
+                                  ? Unsigned_Of(*simple, divisor, bits)
+                                  : finish(*simple);
+    division.is_signed = division.program.input_signed = is_signed;
+    if (!Prove_Symbolically(division.program, division.layout, divisor,
+                            options.proof_budget))
+      throw std::logic_error("unproven simple division");
     return division;
   }
   const Core_Frame frame{divisor, bits, largest, width};

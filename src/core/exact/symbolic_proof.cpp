@@ -191,12 +191,17 @@ class Case_Prover {
   // The quotient statement shown to be floor(n / d), as a fresh symbol.
   Outcome Quotient(Affine_Analysis& analysis, const std::vector<Form>& forms,
                    bool negative, Form* out) {
-    const Form n = layout_.dividend == Division_Layout::From_Input
-                       ? analysis.Input()
-                       : forms[layout_.dividend];
+    // |x| as a form: for a negative x, 2^width - x of its pattern.
     const Form x = analysis.Input();
-    const Form signed_x =
-        negative ? Affine_Analysis::Combine(analysis.Constant(0), x, true) : x;
+    const Form magnitude =
+        negative ? Affine_Analysis::Combine(
+                       analysis.Constant(Power_Of_Two_Wide(program_.width)), x,
+                       true)
+                 : x;
+    const Form n = layout_.dividend == Division_Layout::From_Input
+                       ? magnitude
+                       : forms[layout_.dividend];
+    const Form& signed_x = magnitude;
     if (n.modular || !analysis.Same_Modulo(n, signed_x))
       return Outcome::Failed;
     const std::optional<Bounds> n_range = analysis.Range(n);

@@ -13,8 +13,9 @@ namespace shiftdiv {
 // Where a division program keeps its facts.
 struct Division_Layout {
   static constexpr std::size_t From_Input = static_cast<std::size_t>(-1);
-  // The statement holding the unsigned dividend n: x itself for unsigned
-  // input, |x| for signed input.
+  // The statement holding the unsigned dividend n = |x|; From_Input when
+  // there is none, for unsigned input (n is x) or when |x| is always below
+  // the divisor (the quotient is 0).
   std::size_t dividend = From_Input;
   // The statement whose value is floor(n / d).
   std::size_t quotient = 0;
