@@ -36,9 +36,9 @@ struct Exact_Division {
 };
 
 struct Search_Options {
-  // Cases one symbolic proof may analyse before it gives up on a
-  // candidate; the search then tries a dearer one.
-  std::size_t proof_budget = 1 << 12;
+  // Cases one symbolic proof may analyse (on all hardware threads) before
+  // it gives up on a candidate; the search then tries a dearer one.
+  std::size_t proof_budget = 1 << 16;
 };
 
 // The cheapest program found, fewest quotient operations first, then fewest

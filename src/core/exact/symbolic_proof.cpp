@@ -1,6 +1,10 @@
 #include "core/exact/symbolic_proof.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/exact/affine_form.h"
@@ -257,6 +261,93 @@ class Case_Prover {
 // makes the early truncations exact; past it, by halving its interval.
 constexpr int Low_Split_Bits = 16;
 
+// The cases a case splits into: by its next low bit, or its interval
+// halved.
+void Split(const Input_Case& input, bool by_low_bit,
+           std::vector<Input_Case>& pending) {
+  const Wide step = Power_Of_Two_Wide(input.step_bits);
+  if (by_low_bit && input.step_bits < Low_Split_Bits) {
+    pending.push_back({input.base + step, input.step_bits + 1,
+                       (input.span - 1) / 2});
+    pending.push_back({input.base, input.step_bits + 1, input.span / 2});
+  } else {
+    const Wide half = input.span / 2;
+    pending.push_back({input.base + step * (half + 1), input.step_bits,
+                       input.span - half - 1});
+    pending.push_back({input.base, input.step_bits, half});
+  }
+}
+
+// Below this many cases a proof runs on the caller's thread alone.
+constexpr std::size_t Cases_Before_Threads = 512;
+
+// The cases worked off depth first by every hardware thread, each with
+// its own prover, until all are shown, one fails or the budget is spent.
+class Parallel_Proof {
+ public:
+  Parallel_Proof(const Program& program, const Division_Layout& layout,
+                 std::uint64_t divisor, std::size_t budget,
+                 std::vector<Input_Case> pending, std::size_t done)
+      : program_(program), layout_(layout), divisor_(divisor),
+        budget_(budget), pending_(std::move(pending)), cases_(done) {}
+
+  bool Run() {
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+      helpers.emplace_back([this] { Work(); });
+    Work();
+    for (std::thread& helper : helpers) helper.join();
+    return !failed_;
+  }
+
+  std::size_t Cases() const { return cases_; }
+
+ private:
+  void Work() {
+    Case_Prover prover(program_, layout_, divisor_);
+    std::vector<Input_Case> children;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      while (pending_.empty() && busy_ > 0 && !failed_) idle_.wait(lock);
+      if (pending_.empty() || failed_) break;
+      const Input_Case input = pending_.back();
+      pending_.pop_back();
+      if (++cases_ > budget_) {
+        failed_ = true;
+        break;
+      }
+      ++busy_;
+      lock.unlock();
+      children.clear();
+      const Outcome outcome = prover.Analyse(input);
+      bool fails = false;
+      if (outcome == Outcome::Undecided && input.span > 0) {
+        Split(input, !prover.Wants_Interval(), children);
+      } else if (outcome != Outcome::Shown) {
+        fails = true;
+      }
+      lock.lock();
+      --busy_;
+      failed_ = failed_ || fails;
+      pending_.insert(pending_.end(), children.begin(), children.end());
+      idle_.notify_all();
+    }
+    idle_.notify_all();
+  }
+
+  const Program& program_;
+  Division_Layout layout_;
+  std::uint64_t divisor_;
+  std::size_t budget_;
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::vector<Input_Case> pending_;
+  std::size_t cases_;
+  unsigned busy_ = 0;
+  bool failed_ = false;
+};
+
 }  // namespace
 
 std::size_t Last_Proof_Cases() { return last_cases; }
@@ -281,24 +372,22 @@ bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
   } else {
     pending.push_back({0, 0, Power_Of_Two_Wide(program.input_bits) - 1});
   }
+  // Most proofs take a handful of cases: those never start a thread.
   while (!pending.empty()) {
+    if (last_cases == Cases_Before_Threads) {
+      Parallel_Proof proof(program, layout, divisor, budget,
+                           std::move(pending), last_cases);
+      const bool shown = proof.Run();
+      last_cases = proof.Cases();
+      return shown;
+    }
     const Input_Case input = pending.back();
     pending.pop_back();
     if (++last_cases > budget) return false;
     const Outcome outcome = prover.Analyse(input);
     if (outcome == Outcome::Shown) continue;
     if (outcome == Outcome::Failed || input.span == 0) return false;
-    const Wide step = Power_Of_Two_Wide(input.step_bits);
-    if (!prover.Wants_Interval() && input.step_bits < Low_Split_Bits) {
-      pending.push_back({input.base + step, input.step_bits + 1,
-                         (input.span - 1) / 2});
-      pending.push_back({input.base, input.step_bits + 1, input.span / 2});
-    } else {
-      const Wide half = input.span / 2;
-      pending.push_back(
-          {input.base + step * (half + 1), input.step_bits, input.span - half - 1});
-      pending.push_back({input.base, input.step_bits, half});
-    }
+    Split(input, !prover.Wants_Interval(), pending);
   }
   return true;
 }
