@@ -53,13 +53,18 @@ class Verilog_Writer : public Writer {
         << "    input  " << port << " x,\n"
         << "    output " << port << " q,\n"
         << "    output " << port << " r\n);\n";
+    // A signed program computes in the width of C's work type, and its
+    // results are the low bits of its last values: the high bits of those
+    // are left unused on purpose, the one further lint rule waived.
+    const bool wider = p.width > division.bits;
+    if (wider) out << "    // verilator lint_off UNUSEDSIGNAL\n";
     const std::vector<std::string> wires = Wires(out, p);
-    // A program computing wider than x gives its results' low bits.
-    const std::string low =
-        p.width > division.bits ? Bus(division.bits) : std::string();
+    const std::string low = wider ? Bus(division.bits) : std::string();
     out << "    assign q = " << wires[division.quotient_end - 1] << low
         << ";\n"
-        << "    assign r = " << wires.back() << low << ";\nendmodule\n";
+        << "    assign r = " << wires.back() << low << ";\n";
+    if (wider) out << "    // verilator lint_on UNUSEDSIGNAL\n";
+    out << "endmodule\n";
   }
 
   void Write(std::ostream& out, const Multiplication& product) override {

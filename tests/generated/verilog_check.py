@@ -24,14 +24,15 @@ import tempfile
 
 SKIP = 77
 SPREAD = [2, 3, 5, 6, 7, 10, 11, 100, 127, 641, 1000, 1023, 1024]
-# At 32 bits these are proven by a bound; most others need a search over x
-# that costs about a minute of processor time each.
 SPREAD_32 = [2, 3, 5, 7, 10, 127, 999, 1000, 1021, 1023, 1024]
 CONSTANTS = [1, 3, 10, 255, 1000, 65535, 0xAAAAAAAA, 0xFFFFFFFF]
 COMMENT = re.compile(r"q minus floor\(x / (\d+)\) runs from ([+-]?\d+) "
                      r"\(at x = (\d+)\) to ([+-]?\d+) \(at x = (\d+)\)")
 MODULE = re.compile(r"^module (\w+) \($", re.M)
-PORT = re.compile(r"^\s*(input|output)\s+wire\s+\[(\d+):0\]\s+(\w+)", re.M)
+PORT = re.compile(r"^\s*(input|output)\s+wire\s+(?:signed\s+)?\[(\d+):0\]\s+(\w+)",
+                  re.M)
+# Divisors past the table, for --exact only.
+LARGE = [4095, 4096, 86400, 1000000, 4294967295]
 
 failures = []
 
@@ -183,18 +184,33 @@ def sim_approx(exe, work):
     return "approx at %d bits, %d divisors, 4 term settings" % (bits, len(SPREAD))
 
 
+def truncated(x, d, bits):
+    """C's x / d and x % d of the bits-bit pattern x read as two's
+    complement, as bits-bit patterns."""
+    v = x - (1 << bits) if x >> (bits - 1) else x
+    q = abs(v) // d * (1 if v >= 0 else -1)
+    return {"q": q % (1 << bits), "r": (v - q * d) % (1 << bits)}
+
+
 def sim_exact(exe, work):
     bits = 12
-    source = shiftdiv(exe, ["--exact", "-f", "verilog", "-b", str(bits)]
-                      + [str(d) for d in SPREAD])
-    modules = modules_of(source)
-    results = simulate(work, "exact", source, modules, bits)
-    if results is not None:
-        for d in SPREAD:
-            check_outputs("exact", "shiftdiv_div_%d_%d" % (d, bits), modules, results,
+    divisors = SPREAD + LARGE
+    for signed in (False, True):
+        tag = "signed" if signed else "exact"
+        source = shiftdiv(exe, ["--exact", "-f", "verilog", "-b", str(bits)]
+                          + (["--signed"] if signed else [])
+                          + [str(d) for d in divisors])
+        modules = modules_of(source)
+        results = simulate(work, tag, source, modules, bits)
+        if results is None:
+            continue
+        for d in divisors:
+            name = "shiftdiv_%s_%d_%d" % ("sdiv" if signed else "div", d, bits)
+            want = ((lambda x, d=d: truncated(x, d, bits)) if signed
+                    else (lambda x, d=d: {"q": x // d, "r": x % d}))
+            check_outputs(tag, name, modules, results,
                           [("input", bits, "x"), ("output", bits, "q"),
-                           ("output", bits, "r")],
-                          lambda x, d=d: {"q": x // d, "r": x % d})
+                           ("output", bits, "r")], want)
     bits = 16
     args = []
     for c in CONSTANTS:
@@ -208,21 +224,26 @@ def sim_exact(exe, work):
                           [("input", bits, "x"),
                            ("output", bits + c.bit_length(), "p")],
                           lambda x, c=c: {"p": x * c})
-    return "exact at 12 bits for %d divisors, multiply at 16 bits for %d constants" % (
-        len(SPREAD), len(CONSTANTS))
+    return ("exact at 12 bits, unsigned and signed, for %d divisors, multiply "
+            "at 16 bits for %d constants" % (len(SPREAD + LARGE), len(CONSTANTS)))
 
 
 def lint(exe, work, suite):
     runs = []
-    for bits in (1, 8, 12, 16, 32):
+    for bits in (1, 8, 12, 16, 32, 64):
         if suite == "approx":
-            for option in (["-n", "2"], ["-n", "8"], ["-p", "0.0001"]):
-                runs.append(option + ["-b", str(bits)] + [str(d) for d in SPREAD])
+            if bits <= 32:
+                for option in (["-n", "2"], ["-n", "8"], ["-p", "0.0001"]):
+                    runs.append(option + ["-b", str(bits)]
+                                + [str(d) for d in SPREAD])
         else:
-            divisors = SPREAD_32 if bits == 32 else SPREAD
-            runs.append(["--exact", "-b", str(bits)] + [str(d) for d in divisors])
-            runs.append(sum((["--multiply", str(c)] for c in CONSTANTS), [])
-                        + ["-b", str(bits)])
+            divisors = [str(d) for d in (SPREAD_32 if bits >= 32 else SPREAD)
+                        + LARGE]
+            runs.append(["--exact", "-b", str(bits)] + divisors)
+            runs.append(["--exact", "--signed", "-b", str(bits)] + divisors)
+            if bits <= 32:
+                runs.append(sum((["--multiply", str(c)] for c in CONSTANTS), [])
+                            + ["-b", str(bits)])
     jobs = []
     for i, args in enumerate(runs):
         source = shiftdiv(exe, ["-f", "verilog"] + args)
