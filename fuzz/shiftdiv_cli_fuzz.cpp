@@ -15,14 +15,14 @@
 namespace {
 
 // The fuzzer explores the options, not the arithmetic's running time: an
-// exact division above 16 bits may prove itself on every input, for seconds,
-// and a long table multiplies any request. Such requests are parsed (that is
+// exact division above 16 bits may search and prove for a good part of a
+// second, and a long table multiplies any request. Such requests are parsed (that is
 // what is being fuzzed) but not run.
 bool Too_Slow_To_Run(int argc, char** argv) {
   const shiftdiv::Parsed_Options parsed = shiftdiv::Parse_Options(argc, argv);
   if (!parsed.error.empty()) return false;
   const shiftdiv::Options& o = parsed.options;
-  long divisors = 0;
+  std::uint64_t divisors = 0;
   for (const auto& range : o.divisors) divisors += range.last - range.first + 1;
   const bool exact = o.kind == shiftdiv::Request_Kind::Exact;
   return divisors > (exact ? 8 : 64) || (exact && o.bits > 16);

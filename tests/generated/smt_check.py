@@ -2,21 +2,28 @@
 """smt_check.py SHIFTDIV [--self-test] [--case BITS[s]:D,D,...]...
 
 Proves with z3 that each exact division program the built shiftdiv prints
-(--exact -f json) gives C's x / d and x % d for every BITS-bit x. The steps
-are read into SMT-LIB2 bit-vector terms on W-bit words (W from the "type" of
-the line) and z3 is asked for an x that breaks
+(--exact -f json) gives C's x / d and x % d for every BITS-bit x.
 
-    unsigned: q * d + r == x and r < d, done wide enough not to wrap;
+The steps become SMT-LIB2 integer terms that follow the W-bit words of C
+(W from the line's "type") exactly: a sum, difference or left shift is kept
+as the plain integer, which is congruent to the word modulo 2^W, and is
+reduced (mod 2^W) wherever the word itself matters: before a right shift, a
+comparison, an xor or an and, and for the final q and r. A right-shifted
+value is split into digits at every shift amount applied to it, so that
+x >> 5 and x >> 12 share their bits rather than being two unrelated
+divisions. z3 is then asked for an x that breaks
+
+    unsigned: x == q * d + r and r < d;
     signed:   x == q * d + r, -d < r < d, r is 0 or has the sign of x, and
-              q and r are BITS-bit values sign-extended to W bits.
+              q and r are BITS-bit values (their W-bit words read as signed);
 
-"unsat" proves the case; anything else fails it, with z3's model and the
-program's q and r at that x worked out here.
+"unsat" proves the case; anything else fails it, with z3's values of x, q
+and r and the program's q and r at that x worked out here.
 
-First a self-test: one case is proven, then broken in two small ways, and
-each broken copy must yield a counterexample that really is one. --self-test
-runs only that. --case replaces the table below with the given cases ("s"
-for signed), e.g. --case 32:3,7,10 --case 16s:1000.
+First a self-test: one case is proven; at every x it gives, through z3, the
+q and r the steps give here; and two broken copies of it must each yield a
+counterexample that really is one. --self-test runs only that. --case
+replaces the table below ("s" for signed), e.g. --case 32:3,7 --case 16s:10.
 
 Exits 77 (skipped) when z3 is not installed.
 """
@@ -35,12 +42,15 @@ SMALL = [3, 10, 1000]
 # (bits, signed, divisors)
 CASES = ([(b, s, SPREAD) for b in (32, 64) for s in (False, True)] +
          [(b, s, SMALL) for b in (8, 16) for s in (False, True)])
-SELF_TEST = (16, False, 10)
+SELF_TEST = (8, False, 10)
 
-WORD = {"uint32_t": 32, "uint64_t": 64}
+WORDS = (8, 16, 32, 64)
 # C's precedence among the operators a step may use, loosest first.
 PRECEDENCE = {"^": 1, "&": 2, ">": 3, "<<": 4, ">>": 4, "+": 5, "-": 5}
 TOKEN = re.compile(r"\s*(?:(\d+)|([A-Za-z_]\w*)|(<<|>>|[-+^&>()]))")
+# The older linear arithmetic solver is far steadier on these than the
+# default one, which takes minutes on some 32-bit divisors.
+Z3_OPTIONS = "(set-option :smt.arith.solver 2)\n"
 
 
 class StepError(Exception):
@@ -150,59 +160,113 @@ def read_steps(steps, width):
     return out
 
 
-SMT_OP = {"+": "bvadd", "-": "bvsub", "^": "bvxor", "&": "bvand",
-          "<<": "bvshl", ">>": "bvlshr"}
-
-
-def smt_term(node, env, width):
-    if node[0] == "num":
-        return "(_ bv%d %d)" % (node[1], width)
-    if node[0] == "name":
-        return env[node[1]]
-    a = smt_term(node[1], env, width)
-    b = smt_term(node[2], env, width)
-    if node[0] == ">":
-        return "(ite (bvugt %s %s) (_ bv1 %d) (_ bv0 %d))" % (a, b, width,
-                                                               width)
-    return "(%s %s %s)" % (SMT_OP[node[0]], a, b)
-
-
-def smt_query(program, d, bits, signed, width):
+class Query:
     """The SMT-LIB2 text that is unsat exactly when the program is right for
-    every x."""
-    wide = 2 * width + 2
-    grow = "(_ %s %d)" % ("sign_extend" if signed else "zero_extend",
-                          wide - width)
-    lines = ["(set-logic QF_BV)",
-             "(set-option :produce-models true)",
-             "(declare-const xb (_ BitVec %d))" % bits,
-             "(define-fun x () (_ BitVec %d) ((_ %s %d) xb))"
-             % (width, "sign_extend" if signed else "zero_extend",
-                width - bits)]
-    env = {"x": "x"}
-    for i, (name, tree) in enumerate(program):
-        term = smt_term(tree, env, width)
-        env[name] = "%s_%d" % (name, i)
-        lines.append("(define-fun %s () (_ BitVec %d) %s)"
-                     % (env[name], width, term))
-    lines += ["(define-fun q () (_ BitVec %d) %s)" % (width, env["q"]),
-              "(define-fun r () (_ BitVec %d) %s)" % (width, env["r"]),
-              "(define-fun qw () (_ BitVec %d) (%s q))" % (wide, grow),
-              "(define-fun rw () (_ BitVec %d) (%s r))" % (wide, grow),
-              "(define-fun xw () (_ BitVec %d) (%s x))" % (wide, grow),
-              "(define-fun dw () (_ BitVec %d) (_ bv%d %d))" % (wide, d, wide),
-              "(define-fun zero () (_ BitVec %d) (_ bv0 %d))" % (wide, wide)]
-    if signed:
-        fits = ["(= ((_ sign_extend %d) ((_ extract %d 0) %s)) %s)"
-                % (width - bits, bits - 1, v, v) for v in ("q", "r")]
-        ok = ("(and (= xw (bvadd (bvmul qw dw) rw))"
-              " (bvslt (bvneg dw) rw) (bvslt rw dw)"
-              " (or (= rw zero) (= (bvslt rw zero) (bvslt xw zero)))"
-              " %s)" % " ".join(fits))
-    else:
-        ok = "(and (= xw (bvadd (bvmul qw dw) rw)) (bvult rw dw))"
-    lines += ["(assert (not %s))" % ok, "(check-sat)", "(get-model)"]
-    return "\n".join(lines) + "\n"
+    every x. A term is (text, reduced): reduced when its value is known to
+    be the word itself, in [0, 2^W)."""
+
+    def __init__(self, program, d, bits, signed, width):
+        self.width = width
+        self.words = 1 << width
+        self.cuts = {}  # a reduced term: (its number, the bits it splits at)
+        env = {"x": ("x", True)}
+        steps = []
+        for i, (name, tree) in enumerate(program):
+            text, reduced = self.term(tree, env)
+            # "q.3": no split's variable has a dot.
+            env[name] = ("%s.%d" % (name, i), reduced)
+            steps.append("(define-fun %s () Int %s)" % (env[name][0], text))
+        half = 1 << (bits - 1)
+        if signed:
+            x_range = (-half, half)
+            x_word = "(ite (< xs 0) (+ xs %d) xs)" % self.words
+        else:
+            x_range = (0, 2 * half)
+            x_word = "xs"
+        lines = ["(set-logic QF_LIA)", "(declare-const xs Int)"]
+        lines += ["(declare-const %s Int)" % v for v in self.variables()]
+        lines += ["(assert (and (<= %d xs) (< xs %d)))" % x_range,
+                  "(define-fun x () Int %s)" % x_word]
+        lines += steps + self.splits()
+        for v in ("q", "r"):
+            word = self.reduce(env[v])
+            if signed:
+                word = "(ite (>= %s %d) (- %s %d) %s)" % (
+                    word, self.words // 2, word, self.words, word)
+            lines.append("(define-fun %s () Int %s)" % (v, word))
+        if signed:
+            ok = ("(and (= xs (+ (* q %d) r)) (< (- %d) r %d)"
+                  " (or (= r 0) (= (< r 0) (< xs 0)))"
+                  " (<= (- %d) q) (< q %d) (<= (- %d) r) (< r %d))"
+                  % (d, d, d, half, half, half, half))
+        else:
+            ok = "(and (= xs (+ (* q %d) r)) (< r %d))" % (d, d)
+        self.text = "\n".join(lines + ["(assert (not %s))" % ok]) + "\n"
+
+    def reduce(self, term):
+        text, reduced = term
+        return text if reduced else "(mod %s %d)" % (text, self.words)
+
+    def split(self, term, at):
+        """The number of term's split, which gains a cut at each bit of
+        at."""
+        number, cuts = self.cuts.setdefault(self.reduce(term),
+                                            (len(self.cuts), {0}))
+        cuts.update(at)
+        return number
+
+    def term(self, node, env):
+        if node[0] == "num":
+            return str(node[1]), True
+        if node[0] == "name":
+            return env[node[1]]
+        op, a = node[0], self.term(node[1], env)
+        if op == "<<":
+            return "(* %d %s)" % (1 << node[2][1], a[0]), False
+        if op == ">>":
+            return "s%d_%d" % (self.split(a, [node[2][1]]), node[2][1]), True
+        b = self.term(node[2], env)
+        if op in "+-":
+            return "(%s %s %s)" % (op, a[0], b[0]), False
+        if op == ">":
+            return "(ite (> %s %s) 1 0)" % (self.reduce(a), self.reduce(b)), True
+        # ^ and &, bit by bit over digits of one bit each.
+        every = range(self.width)
+        bits = [["%d" % (int(t[0]) >> i & 1) for i in every] if t[0].isdigit()
+                else ["d%d_%d" % (self.split(t, every), i) for i in every]
+                for t in (a, b)]
+        ones = 1 if op == "^" else 2
+        return "(+ %s)" % " ".join(
+            "(ite (= (+ %s %s) %d) %d 0)" % (bits[0][i], bits[1][i], ones,
+                                              1 << i) for i in every), True
+
+    def digits(self, cuts):
+        """(low bit, digit width) of each digit between the cuts."""
+        ends = sorted(cuts) + [self.width]
+        return [(lo, hi - lo) for lo, hi in zip(ends, ends[1:])]
+
+    def variables(self):
+        out = []
+        for number, cuts in self.cuts.values():
+            out += ["d%d_%d" % (number, lo) for lo, _ in self.digits(cuts)]
+            out += ["s%d_%d" % (number, k) for k in sorted(cuts)]
+        return out
+
+    def splits(self):
+        """Each split term as the sum of its digits, each digit in range,
+        and each right shift of it as the sum of the digits above the
+        shift."""
+        out = []
+        for term, (number, cuts) in self.cuts.items():
+            digits = self.digits(cuts)
+            for lo, size in digits:
+                out.append("(assert (< -1 d%d_%d %d))" % (number, lo, 1 << size))
+            for k, value in [(0, term)] + [
+                    (k, "s%d_%d" % (number, k)) for k in sorted(cuts)]:
+                out.append("(assert (= %s (+ 0 %s)))" % (value, " ".join(
+                    "(* %d d%d_%d)" % (1 << (lo - k), number, lo)
+                    for lo, _ in digits if lo >= k)))
+        return out
 
 
 def evaluate(program, x, width):
@@ -224,8 +288,12 @@ def evaluate(program, x, width):
     return env["q"], env["r"]
 
 
-def as_signed(v, bits):
-    return v - (1 << bits) if v >> (bits - 1) else v
+def run_here(program, x, signed, width):
+    """q and r from evaluate, read as C reads them back."""
+    q, r = evaluate(program, x, width)
+    if signed:
+        q, r = [v - (1 << width) if v >> (width - 1) else v for v in (q, r)]
+    return q, r
 
 
 def c_divmod(x, d):
@@ -233,60 +301,80 @@ def c_divmod(x, d):
     return q, x - q * d
 
 
-def counterexample(model, program, d, bits, signed, width):
-    """x from z3's model, with what the program and C give there; None when
-    the model names no x or the program is right at it."""
-    m = re.search(r"define-fun xb \(\) \(_ BitVec \d+\)\s*(#x[0-9a-f]+|#b[01]+)",
-                  model)
-    if not m:
-        return None
-    text = m.group(1)
-    xb = int(text[2:], 16 if text[1] == "x" else 2)
-    x = as_signed(xb, bits) if signed else xb
-    q, r = evaluate(program, x, width)
-    if signed:
-        q, r = as_signed(q, width), as_signed(r, width)
-    if (q, r) == c_divmod(x, d):
-        return None
-    return "x = %d: program gives q = %d, r = %d; C gives q = %d, r = %d" % (
-        (x, q, r) + c_divmod(x, d))
+def z3(text):
+    return subprocess.run(["z3", "-in"], input=Z3_OPTIONS + text,
+                          capture_output=True, text=True).stdout
+
+
+VALUE = re.compile(r"\((xs|q|r) (\(- \d+\)|\d+)\)")
+
+
+def z3_values(answer):
+    """The values z3 gives for xs, q and r, as a dict."""
+    return {name: int(v.strip("()- ")) * (-1 if "-" in v else 1)
+            for name, v in VALUE.findall(answer)}
+
+
+def parse_line(line, d, bits, signed):
+    """(program, type, width) from a JSON line; raises on anything amiss."""
+    obj = json.loads(line)
+    got = (obj.get("divisor"), obj.get("bits"), obj.get("signed", False))
+    if got != (d, bits, signed):
+        raise StepError("the line is for %r" % (got,))
+    word = obj.get("type", "uint32_t" if bits <= 32 else "uint64_t")
+    m = re.fullmatch(r"uint(\d+)_t", word)
+    if not m or int(m.group(1)) not in WORDS or int(m.group(1)) < bits:
+        raise StepError("cannot hold %d bits in type %r" % (bits, word))
+    width = int(m.group(1))
+    return read_steps(obj["steps"], width), word, width
 
 
 def prove(line, d, bits, signed):
     """(True, note) when z3 proves the JSON line right, else (False, why)."""
     label = "d=%d bits=%d %s" % (d, bits, "signed" if signed else "unsigned")
     try:
-        obj = json.loads(line)
-        got = (obj.get("divisor"), obj.get("bits"), obj.get("signed", False))
-        if got != (d, bits, signed):
-            return False, "%s: the line is for %r" % (label, got)
-        word = obj.get("type", "uint32_t" if bits <= 32 else "uint64_t")
-        if word not in WORD or WORD[word] < bits:
-            return False, "%s: cannot hold %d bits in type %r" % (label, bits,
-                                                                   word)
-        width = WORD[word]
-        program = read_steps(obj["steps"], width)
+        program, word, width = parse_line(line, d, bits, signed)
     except (ValueError, KeyError, TypeError, StepError) as e:
         return False, "%s: %s: %s" % (label, type(e).__name__, e)
     start = time.monotonic()
-    z3 = subprocess.run(["z3", "-in"], input=smt_query(program, d, bits,
-                                                       signed, width),
-                        capture_output=True, text=True)
+    out = z3(Query(program, d, bits, signed, width).text +
+             "(check-sat)\n(get-value (xs q r))\n")
     took = time.monotonic() - start
-    answer = z3.stdout.split("\n", 1)[0].strip()
-    if answer == "unsat":
+    answer, rest = (out.split("\n", 1) + [""])[:2]
+    if answer.strip() == "unsat":
         return True, "proven %s (%s) in %.1f s" % (label, word, took)
-    why = "%s (%s): z3 says %r" % (label, word, answer)
-    if answer == "sat":
-        model = z3.stdout.split("\n", 1)[1].strip()
-        found = counterexample(model, program, d, bits, signed, width)
-        why += "\n  counterexample %s\n  model %s" % (
-            found or "not confirmed by running the steps here", model)
-        if found is None:
-            why += "\n  (so the query itself is wrong)"
-    else:
-        why += "\n  " + (z3.stdout + z3.stderr).strip().replace("\n", "\n  ")
+    why = "%s (%s): z3 says %r\n  %s" % (label, word, answer.strip(),
+                                        rest.strip().replace("\n", "\n  "))
+    if answer.strip() == "sat":
+        x = z3_values(rest).get("xs")
+        if x is not None and run_here(program, x, signed, width) != \
+                c_divmod(x, d):
+            why += ("\n  counterexample x = %d: the steps give q, r = %d, %d;"
+                    " C gives %d, %d" % ((x,) + run_here(program, x, signed,
+                                                         width) +
+                                         c_divmod(x, d)))
+        else:
+            why += "\n  the steps are right at z3's x: the query is wrong"
     return False, why
+
+
+def agrees_everywhere(line, d, bits, signed):
+    """Whether, at every x, z3 finds the q and r the steps give here: the
+    query neither leaves out an x nor computes differently."""
+    program, _, width = parse_line(line, d, bits, signed)
+    query = Query(program, d, bits, signed, width).text
+    query = query[:query.rindex("(assert (not")]
+    xs = range(-(1 << (bits - 1)), 1 << (bits - 1)) if signed \
+        else range(1 << bits)
+    out = z3(query + "".join("(push)(assert (= xs %d))(check-sat)"
+                             "(get-value (xs q r))(pop)\n" % x for x in xs))
+    answers = out.split("sat\n")[1:]
+    if out.count("unsat") or len(answers) != len(xs):
+        return False
+    return all(z3_values(a) == dict(zip(("xs", "q", "r"),
+                                        (x,) + run_here(program, x, signed,
+                                                        width)))
+               for x, a in zip(xs, answers))
 
 
 def shiftdiv_lines(exe, bits, signed, divisors):
@@ -308,7 +396,8 @@ def mutations(line):
     and the first comparison against one more."""
     obj = json.loads(line)
     out = []
-    for pattern, name in ((r">> (\d+)", "shift"), (r"(?<!>)> (\d+)\)", "compare")):
+    for pattern, name in ((r">> (\d+)", "shift"),
+                          (r"(?<!>)> (\d+)\)", "comparison")):
         steps = list(obj["steps"])
         for i, step in enumerate(steps):
             m = re.search(pattern, step)
@@ -321,8 +410,9 @@ def mutations(line):
 
 
 def self_test(exe):
-    """True when the self-test case is proven and each broken copy of it
-    fails with a counterexample confirmed here."""
+    """True when the self-test case is proven, agrees with the steps run
+    here at every x, and each broken copy of it fails with a counterexample
+    confirmed here."""
     bits, signed, d = SELF_TEST
     lines, error = shiftdiv_lines(exe, bits, signed, [d])
     if error:
@@ -330,6 +420,11 @@ def self_test(exe):
         return False
     good, note = prove(lines[0], d, bits, signed)
     print(("self-test: " + note) if good else "FAIL self-test: " + note)
+    if agrees_everywhere(lines[0], d, bits, signed):
+        print("self-test: z3 and the steps agree at every x")
+    else:
+        print("FAIL self-test: z3 and the steps disagree at some x")
+        good = False
     broken = mutations(lines[0])
     if len(broken) != 2:
         print("FAIL self-test: found %d of 2 places to break" % len(broken))
@@ -342,13 +437,13 @@ def self_test(exe):
             good = False
         else:
             print("self-test: broken %s %r caught, %s"
-                  % (name, step, note.split("\n")[1].strip()))
+                  % (name, step, note.split("\n")[-1].strip()))
     return good
 
 
-def parse_cases(args):
+def parse_cases(specs):
     cases = []
-    for spec in args:
+    for spec in specs:
         m = re.fullmatch(r"(\d+)(s?):(\d+(?:,\d+)*)", spec)
         if not m:
             raise SystemExit("bad --case %r (want BITS[s]:D,D,...)" % spec)
@@ -358,23 +453,24 @@ def parse_cases(args):
 
 
 def main():
+    usage = "usage: " + __doc__.strip().split("\n")[0]
     argv = sys.argv[1:]
     if not argv or argv[0].startswith("-"):
-        print(__doc__.strip().split("\n")[0], file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
     exe, rest = argv[0], argv[1:]
     only_self = "--self-test" in rest
     specs = [rest[i + 1] for i, a in enumerate(rest[:-1]) if a == "--case"]
     if len([a for a in rest if a != "--self-test"]) != 2 * len(specs):
-        print("usage: " + __doc__.strip().split("\n")[0], file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
     if shutil.which("z3") is None:
         print("SKIPPED: z3 is not installed")
         return SKIP
+    cases = parse_cases(specs) if specs else CASES
     good = self_test(exe)
     if only_self:
         return 0 if good else 1
-    cases = parse_cases(specs) if specs else CASES
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
         jobs = []
         for bits, signed, divisors in cases:
