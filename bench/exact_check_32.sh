@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Checks shiftdiv --exact -f c -b 32 on every one of the 2^32 inputs against
-# the compiler's / and %, spread over all processors.
-# Usage: bench/exact_check_32.sh [build/shiftdiv] [DIVISOR...]
+# the compiler's / and %, spread over all processors: unsigned, or with -s
+# the signed functions on every int32_t.
+# Usage: bench/exact_check_32.sh [-s] [build/shiftdiv] [DIVISOR...]
 # (default divisors 3 5 7 10 100 1000). Exit status 1 on any wrong result.
 set -euo pipefail
+signed=0
+if [ "${1:-}" = -s ]; then
+  signed=1
+  shift
+fi
 exe=${1:-build/shiftdiv}
 shift || true
 divisors=("$@")
@@ -12,7 +18,11 @@ cc=${CC:-gcc}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$exe" --exact -f c -b 32 "${divisors[@]}" >"$work/exact.c"
+if [ $signed = 1 ]; then
+  "$exe" --exact --signed -f c -b 32 "${divisors[@]}" >"$work/exact.c"
+else
+  "$exe" --exact -f c -b 32 "${divisors[@]}" >"$work/exact.c"
+fi
 {
   printf '#include "exact.c"\n#include <pthread.h>\n#include <stdio.h>\n#include <stdlib.h>\n\n'
   printf 'struct part { uint64_t first, end, wrong, first_wrong; };\n\n'
@@ -24,8 +34,20 @@ static void *check_$d(void *arg)
     struct part *p = arg;
     uint64_t x;
     for (x = p->first; x < p->end; ++x) {
+C
+    if [ $signed = 1 ]; then
+      cat <<C
+        /* Every int32_t, from the most negative up. */
+        int32_t v = (int32_t)((int64_t)x - ((int64_t)1 << 31));
+        if (shiftdiv_sdiv_${d}_32(v) != v / ${d} || shiftdiv_smod_${d}_32(v) != v % ${d}) {
+C
+    else
+      cat <<C
         uint32_t v = (uint32_t)x;
         if (shiftdiv_div_${d}_32(v) != v / ${d}u || shiftdiv_mod_${d}_32(v) != v % ${d}u) {
+C
+    fi
+    cat <<C
             if (p->wrong++ == 0) p->first_wrong = x;
         }
     }

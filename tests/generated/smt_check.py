@@ -169,6 +169,7 @@ class Query:
         self.width = width
         self.words = 1 << width
         self.cuts = {}  # a reduced term: (its number, the bits it splits at)
+        self.masks = []  # for each ^ or &: that a side is 0 or all ones
         env = {"x": ("x", True)}
         steps = []
         for i, (name, tree) in enumerate(program):
@@ -184,7 +185,7 @@ class Query:
             x_range = (0, 2 * half)
             x_word = "xs"
         lines = ["(set-logic QF_LIA)", "(declare-const xs Int)"]
-        lines += ["(declare-const %s Int)" % v for v in self.variables()]
+        lines += self.variables()
         lines += ["(assert (and (<= %d xs) (< xs %d)))" % x_range,
                   "(define-fun x () Int %s)" % x_word]
         lines += steps + self.splits()
@@ -201,7 +202,8 @@ class Query:
                   % (d, d, d, half, half, half, half))
         else:
             ok = "(and (= xs (+ (* q %d) r)) (< r %d))" % (d, d)
-        self.text = "\n".join(lines + ["(assert (not %s))" % ok]) + "\n"
+        self.text = "\n".join(lines + ["(assert (not (and %s %s)))" % (
+            ok, " ".join(self.masks))]) + "\n"
 
     def reduce(self, term):
         text, reduced = term
@@ -230,15 +232,21 @@ class Query:
             return "(%s %s %s)" % (op, a[0], b[0]), False
         if op == ">":
             return "(ite (> %s %s) 1 0)" % (self.reduce(a), self.reduce(b)), True
-        # ^ and &, bit by bit over digits of one bit each.
-        every = range(self.width)
-        bits = [["%d" % (int(t[0]) >> i & 1) for i in every] if t[0].isdigit()
-                else ["d%d_%d" % (self.split(t, every), i) for i in every]
-                for t in (a, b)]
-        ones = 1 if op == "^" else 2
-        return "(+ %s)" % " ".join(
-            "(ite (= (+ %s %s) %d) %d 0)" % (bits[0][i], bits[1][i], ones,
-                                              1 << i) for i in every), True
+        # ^ and & are taken only where one side is 0 or all ones, which the
+        # query requires of every x: the answer is then the other side, its
+        # complement, or 0.
+        a, b, top = self.reduce(a), self.reduce(b), self.words - 1
+        if op == "^":
+            cases = [(b, 0, a), (b, top, "(- %d %s)" % (top, a)),
+                     (a, 0, b), (a, top, "(- %d %s)" % (top, b))]
+        else:
+            cases = [(b, 0, "0"), (b, top, a), (a, 0, "0"), (a, top, b)]
+        text = "0"
+        for side, value, result in reversed(cases):
+            text = "(ite (= %s %d) %s %s)" % (side, value, result, text)
+        self.masks.append("(or %s)" % " ".join(
+            "(= %s %d)" % (side, value) for side, value, _ in cases))
+        return text, True
 
     def digits(self, cuts):
         """(low bit, digit width) of each digit between the cuts."""
@@ -248,8 +256,10 @@ class Query:
     def variables(self):
         out = []
         for number, cuts in self.cuts.values():
-            out += ["d%d_%d" % (number, lo) for lo, _ in self.digits(cuts)]
-            out += ["s%d_%d" % (number, k) for k in sorted(cuts)]
+            out += ["(declare-const d%d_%d Int)" % (number, lo)
+                    for lo, _ in self.digits(cuts)]
+            out += ["(declare-const s%d_%d Int)" % (number, k)
+                    for k in sorted(cuts)]
         return out
 
     def splits(self):
@@ -269,10 +279,12 @@ class Query:
         return out
 
 
-def evaluate(program, x, width):
-    """The program run here on the W-bit word x: q and r as W-bit words."""
+def run_here(program, x, signed, width):
+    """The program run here on x: q and r as C reads them back, and whether
+    every ^ and & had a side 0 or all ones."""
     mask = (1 << width) - 1
     env = {"x": x & mask}
+    masks = [True]
 
     def value(node):
         if node[0] == "num":
@@ -280,20 +292,17 @@ def evaluate(program, x, width):
         if node[0] == "name":
             return env[node[1]]
         a, b = value(node[1]), value(node[2])
+        if node[0] in "^&" and not {a, b} & {0, mask}:
+            masks[0] = False
         return {"+": a + b, "-": a - b, "^": a ^ b, "&": a & b,
                 "<<": a << b, ">>": a >> b, ">": int(a > b)}[node[0]] & mask
 
     for name, tree in program:
         env[name] = value(tree)
-    return env["q"], env["r"]
-
-
-def run_here(program, x, signed, width):
-    """q and r from evaluate, read as C reads them back."""
-    q, r = evaluate(program, x, width)
+    q, r = env["q"], env["r"]
     if signed:
         q, r = [v - (1 << width) if v >> (width - 1) else v for v in (q, r)]
-    return q, r
+    return q, r, masks[0]
 
 
 def c_divmod(x, d):
@@ -345,14 +354,15 @@ def prove(line, d, bits, signed):
         return True, "proven %s (%s) in %.1f s" % (label, word, took)
     why = "%s (%s): z3 says %r\n  %s" % (label, word, answer.strip(),
                                         rest.strip().replace("\n", "\n  "))
-    if answer.strip() == "sat":
-        x = z3_values(rest).get("xs")
-        if x is not None and run_here(program, x, signed, width) != \
-                c_divmod(x, d):
+    x = z3_values(rest).get("xs") if answer.strip() == "sat" else None
+    if x is not None:
+        q, r, masks = run_here(program, x, signed, width)
+        if (q, r) != c_divmod(x, d):
             why += ("\n  counterexample x = %d: the steps give q, r = %d, %d;"
-                    " C gives %d, %d" % ((x,) + run_here(program, x, signed,
-                                                         width) +
-                                         c_divmod(x, d)))
+                    " C gives %d, %d" % ((x, q, r) + c_divmod(x, d)))
+        elif not masks:
+            why += ("\n  at x = %d an ^ or & has neither side 0 nor all ones,"
+                    " which this check cannot follow" % x)
         else:
             why += "\n  the steps are right at z3's x: the query is wrong"
     return False, why
@@ -371,10 +381,9 @@ def agrees_everywhere(line, d, bits, signed):
     answers = out.split("sat\n")[1:]
     if out.count("unsat") or len(answers) != len(xs):
         return False
-    return all(z3_values(a) == dict(zip(("xs", "q", "r"),
-                                        (x,) + run_here(program, x, signed,
-                                                        width)))
-               for x, a in zip(xs, answers))
+    return all(z3_values(a) == dict(
+        xs=x, q=run_here(program, x, signed, width)[0],
+        r=run_here(program, x, signed, width)[1]) for x, a in zip(xs, answers))
 
 
 def shiftdiv_lines(exe, bits, signed, divisors):

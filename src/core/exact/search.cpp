@@ -167,16 +167,16 @@ class Search {
               bool exact, int precision) {
     const int weight = Signed_Weight(n);
     if (weight < 3) return;
-    const int most = std::min({Most_Factor_Shift, 62 - length, bits_ - 1});
+    const int most = std::min(Most_Factor_Shift, bits_ - 1);
     // First the digit count of every factoring, then only the best few are
-    // built: the digit count decides the ops.
+    // built: the digit count decides the ops. n 2^u / f is worked out in
+    // 128 bits, so that long patterns factor too.
     struct Factoring {
       int digits;
       std::uint64_t p;
       const std::vector<int>* step;
     };
     std::vector<Factoring> found;
-    int fewest = weight;
     for (const std::vector<int>& step : Factor_Steps()) {
       const int u = std::abs(step.back());
       if (u > most) break;
@@ -185,18 +185,25 @@ class Search {
         const std::uint64_t term = std::uint64_t{1} << (u - std::abs(shift));
         f = shift > 0 ? f + term : f - term;
       }
-      const std::uint64_t scaled = n << u;
-      const std::uint64_t below = scaled / f;
+      const Wide scaled = static_cast<Wide>(n) << u;
+      const Wide below = scaled / f;
       if (exact && below * f != scaled) continue;
-      for (std::uint64_t p = below; p <= below + (exact ? 0 : 1); ++p) {
+      for (Wide wide_p = below; wide_p <= below + (exact ? 0 : 1); ++wide_p) {
+        if (wide_p >= (Wide{1} << 62)) continue;
+        const auto p = static_cast<std::uint64_t>(wide_p);
         const int digits = Signed_Weight(p) + static_cast<int>(step.size());
-        if (p == 0 || digits > weight || digits > fewest + 1) continue;
-        fewest = std::min(fewest, digits);
+        if (p == 0 || digits > weight) continue;
         found.push_back({digits, p, &step});
       }
     }
+    // The fewest digits first; a factoring with few digits may still round
+    // too far to be proven, so a few more are kept.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Factoring& x, const Factoring& y) {
+                       return x.digits < y.digits;
+                     });
+    if (found.size() > Most_Factorings) found.resize(Most_Factorings);
     for (const Factoring& factoring : found) {
-      if (factoring.digits > fewest + 1) continue;
       for (const bool signed_digits : {true, false}) {
         a.q_terms = Terms_Of(factoring.p, length, extra, bits_, signed_digits);
         if (a.q_terms.empty()) continue;
@@ -210,6 +217,7 @@ class Search {
   }
 
   static constexpr int Most_Factor_Shift = 24;
+  static constexpr std::size_t Most_Factorings = 12;
   // Shorter patterns are sparse enough as they are.
   static constexpr int Least_Factored_Period = 6;
 
