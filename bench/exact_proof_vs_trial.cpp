@@ -14,36 +14,11 @@
 #include <vector>
 
 #include "core/exact/exact_division.h"
+#include "division_variants.h"
 
 namespace {
 
 using namespace shiftdiv;
-
-// found without statement s; readings of it read the previous statement of
-// the same name, and the layout follows the statements.
-Exact_Division Dropping(const Exact_Division& found, std::size_t s) {
-  Exact_Division broken = found;
-  Program& p = broken.program;
-  std::size_t previous = s;
-  while (previous-- > 0 && p.statements[previous].name != p.statements[s].name) {
-  }
-  p.statements.erase(p.statements.begin() + static_cast<std::ptrdiff_t>(s));
-  for (std::size_t later = s; later < p.statements.size(); ++later) {
-    for (Node& node : p.statements[later].nodes) {
-      if (node.op != Op::Value || node.imm < s) continue;
-      node.imm = node.imm == s ? previous : node.imm - 1;
-    }
-  }
-  for (std::size_t* index :
-       {&broken.layout.quotient, &broken.layout.quotient_end}) {
-    if (*index > s) --*index;
-  }
-  if (broken.layout.dividend != Division_Layout::From_Input &&
-      broken.layout.dividend > s)
-    --broken.layout.dividend;
-  broken.quotient_end = broken.layout.quotient_end;
-  return broken;
-}
 
 // found with the first node of the given kind changed by change.
 Exact_Division Changing(const Exact_Division& found, Op op,
@@ -84,10 +59,7 @@ int main() {
     for (const bool is_signed : {false, true}) {
       for (const std::uint64_t d : divisors) {
         const Exact_Division found = Find_Exact_Division(d, bits, is_signed);
-        std::size_t step = 0;
-        while (step < found.layout.quotient &&
-               found.program.statements[step].nodes.size() != 3)
-          ++step;
+        const std::size_t step = First_Step(found);
         const std::vector<std::pair<std::string, Exact_Division>> programs = {
             {"printed", found},
             {"no correction", Dropping(found, found.layout.quotient)},

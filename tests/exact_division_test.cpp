@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/signed_digits.h"
+#include "division_variants.h"
 
 namespace shiftdiv {
 namespace {
@@ -181,55 +182,13 @@ TEST(FindExactDivision, MatchesOrBeatsTheHandWrittenRoutines) {
   }
 }
 
-// The program without statement s; later readings of it read the previous
-// statement of the same name instead.
-Program Without(Program program, std::size_t s) {
-  std::size_t previous = s;
-  while (previous-- > 0 &&
-         program.statements[previous].name != program.statements[s].name) {
-  }
-  program.statements.erase(program.statements.begin() +
-                           static_cast<std::ptrdiff_t>(s));
-  for (std::size_t later = s; later < program.statements.size(); ++later) {
-    for (Node& node : program.statements[later].nodes) {
-      if (node.op != Op::Value || node.imm < s) continue;
-      node.imm = node.imm == s ? previous : node.imm - 1;
-    }
-  }
-  return program;
-}
-
-// q = q + (q >> s): a doubling step.
-bool Is_Step(const Statement& statement) {
-  return statement.nodes.size() == 3 && statement.nodes[1].op == Op::Shr &&
-         statement.nodes[2].op == Op::Add;
-}
-
-// found without statement s, the layout following the statements.
-Exact_Division Dropping(const Exact_Division& found, std::size_t s) {
-  Exact_Division broken = found;
-  broken.program = Without(found.program, s);
-  for (std::size_t* index :
-       {&broken.layout.quotient, &broken.layout.quotient_end}) {
-    if (*index > s) --*index;
-  }
-  if (broken.layout.dividend != Division_Layout::From_Input &&
-      broken.layout.dividend > s)
-    --broken.layout.dividend;
-  broken.quotient_end = broken.layout.quotient_end;
-  return broken;
-}
-
 void Expect_Broken_Variants_Rejected(const Exact_Division& found,
                                      Proof proof) {
   ASSERT_TRUE(Prove_Exact(found, proof));
   // One correction short: the quotient is the approximation itself.
   EXPECT_FALSE(Prove_Exact(Dropping(found, found.layout.quotient), proof))
       << "d = " << found.divisor << " bits " << found.bits;
-  std::size_t step = 0;
-  while (step < found.layout.quotient &&
-         !Is_Step(found.program.statements[step]))
-    ++step;
+  const std::size_t step = First_Step(found);
   ASSERT_LT(step, found.layout.quotient) << "no doubling step";
   EXPECT_FALSE(Prove_Exact(Dropping(found, step), proof))
       << "d = " << found.divisor << " bits " << found.bits;

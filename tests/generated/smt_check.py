@@ -5,13 +5,16 @@ Proves with z3 that each exact division program the built shiftdiv prints
 (--exact -f json) gives C's x / d and x % d for every BITS-bit x.
 
 The steps become SMT-LIB2 integer terms that follow the W-bit words of C
-(W from the line's "type") exactly: a sum, difference or left shift is kept
-as the plain integer, which is congruent to the word modulo 2^W, and is
-reduced (mod 2^W) wherever the word itself matters: before a right shift, a
+(W from the line's "type") exactly; as bit-vectors, z3 does not finish even
+32-bit divisors in minutes. A sum, difference or left shift is kept as the
+plain integer, which is congruent to the word modulo 2^W, and is reduced
+(mod 2^W) wherever the word itself matters: before a right shift, a
 comparison, an xor or an and, and for the final q and r. A right-shifted
 value is split into digits at every shift amount applied to it, so that
 x >> 5 and x >> 12 share their bits rather than being two unrelated
-divisions. z3 is then asked for an x that breaks
+divisions. An xor or an and is followed only where one side is 0 or all
+ones (as for a sign mask), and the query demands that it is, at every x.
+z3 is then asked for an x that breaks
 
     unsigned: x == q * d + r and r < d;
     signed:   x == q * d + r, -d < r < d, r is 0 or has the sign of x, and
@@ -20,10 +23,12 @@ divisions. z3 is then asked for an x that breaks
 "unsat" proves the case; anything else fails it, with z3's values of x, q
 and r and the program's q and r at that x worked out here.
 
-First a self-test: one case is proven; at every x it gives, through z3, the
-q and r the steps give here; and two broken copies of it must each yield a
-counterexample that really is one. --self-test runs only that. --case
-replaces the table below ("s" for signed), e.g. --case 32:3,7 --case 16s:10.
+First a self-test on an unsigned and a signed 8-bit case: each is proven;
+at every x it gives, through z3, the q and r the steps give here; and
+broken copies of it (the last right shift one place further, the first
+comparison against one more) each yield a counterexample that really is
+one. --self-test runs only that. --case replaces the table below ("s" for
+signed), e.g. --case 32:3,7 --case 16s:10.
 
 Exits 77 (skipped) when z3 is not installed.
 """
@@ -42,7 +47,8 @@ SMALL = [3, 10, 1000]
 # (bits, signed, divisors)
 CASES = ([(b, s, SPREAD) for b in (32, 64) for s in (False, True)] +
          [(b, s, SMALL) for b in (8, 16) for s in (False, True)])
-SELF_TEST = (8, False, 10)
+# (bits, signed, divisor)
+SELF_TEST = [(8, False, 10), (8, True, 10)]
 
 WORDS = (8, 16, 32, 64)
 # C's precedence among the operators a step may use, loosest first.
@@ -50,7 +56,7 @@ PRECEDENCE = {"^": 1, "&": 2, ">": 3, "<<": 4, ">>": 4, "+": 5, "-": 5}
 TOKEN = re.compile(r"\s*(?:(\d+)|([A-Za-z_]\w*)|(<<|>>|[-+^&>()]))")
 # The older linear arithmetic solver is far steadier on these than the
 # default one, which takes minutes on some 32-bit divisors.
-Z3_OPTIONS = "(set-option :smt.arith.solver 2)\n"
+Z3_OPTIONS = "(set-option :smt.arith.solver 2)"
 
 
 class StepError(Exception):
@@ -184,7 +190,7 @@ class Query:
         else:
             x_range = (0, 2 * half)
             x_word = "xs"
-        lines = ["(set-logic QF_LIA)", "(declare-const xs Int)"]
+        lines = [Z3_OPTIONS, "(set-logic QF_LIA)", "(declare-const xs Int)"]
         lines += self.variables()
         lines += ["(assert (and (<= %d xs) (< xs %d)))" % x_range,
                   "(define-fun x () Int %s)" % x_word]
@@ -202,8 +208,10 @@ class Query:
                   % (d, d, d, half, half, half, half))
         else:
             ok = "(and (= xs (+ (* q %d) r)) (< r %d))" % (d, d)
-        self.text = "\n".join(lines + ["(assert (not (and %s %s)))" % (
-            ok, " ".join(self.masks))]) + "\n"
+        # The program alone, then with the claim that some x breaks it.
+        self.program = "\n".join(lines) + "\n"
+        self.text = self.program + "(assert (not (and %s %s)))\n" % (
+            ok, " ".join(self.masks))
 
     def reduce(self, term):
         text, reduced = term
@@ -231,7 +239,8 @@ class Query:
         if op in "+-":
             return "(%s %s %s)" % (op, a[0], b[0]), False
         if op == ">":
-            return "(ite (> %s %s) 1 0)" % (self.reduce(a), self.reduce(b)), True
+            return "(ite (> %s %s) 1 0)" % (self.reduce(a),
+                                            self.reduce(b)), True
         # ^ and & are taken only where one side is 0 or all ones, which the
         # query requires of every x: the answer is then the other side, its
         # complement, or 0.
@@ -270,13 +279,20 @@ class Query:
         for term, (number, cuts) in self.cuts.items():
             digits = self.digits(cuts)
             for lo, size in digits:
-                out.append("(assert (< -1 d%d_%d %d))" % (number, lo, 1 << size))
+                out.append("(assert (< -1 d%d_%d %d))"
+                           % (number, lo, 1 << size))
             for k, value in [(0, term)] + [
                     (k, "s%d_%d" % (number, k)) for k in sorted(cuts)]:
                 out.append("(assert (= %s (+ 0 %s)))" % (value, " ".join(
                     "(* %d d%d_%d)" % (1 << (lo - k), number, lo)
                     for lo, _ in digits if lo >= k)))
         return out
+
+
+OPERATIONS = {"+": lambda a, b: a + b, "-": lambda a, b: a - b,
+              "^": lambda a, b: a ^ b, "&": lambda a, b: a & b,
+              "<<": lambda a, b: a << b, ">>": lambda a, b: a >> b,
+              ">": lambda a, b: int(a > b)}
 
 
 def run_here(program, x, signed, width):
@@ -294,8 +310,7 @@ def run_here(program, x, signed, width):
         a, b = value(node[1]), value(node[2])
         if node[0] in "^&" and not {a, b} & {0, mask}:
             masks[0] = False
-        return {"+": a + b, "-": a - b, "^": a ^ b, "&": a & b,
-                "<<": a << b, ">>": a >> b, ">": int(a > b)}[node[0]] & mask
+        return OPERATIONS[node[0]](a, b) & mask
 
     for name, tree in program:
         env[name] = value(tree)
@@ -311,7 +326,7 @@ def c_divmod(x, d):
 
 
 def z3(text):
-    return subprocess.run(["z3", "-in"], input=Z3_OPTIONS + text,
+    return subprocess.run(["z3", "-in"], input=text,
                           capture_output=True, text=True).stdout
 
 
@@ -370,20 +385,22 @@ def prove(line, d, bits, signed):
 
 def agrees_everywhere(line, d, bits, signed):
     """Whether, at every x, z3 finds the q and r the steps give here: the
-    query neither leaves out an x nor computes differently."""
+    query neither leaves out an x nor computes differently. Each x is a
+    fresh start (reset), which z3 answers far faster than push and pop."""
     program, _, width = parse_line(line, d, bits, signed)
-    query = Query(program, d, bits, signed, width).text
-    query = query[:query.rindex("(assert (not")]
+    query = Query(program, d, bits, signed, width).program
     xs = range(-(1 << (bits - 1)), 1 << (bits - 1)) if signed \
         else range(1 << bits)
-    out = z3(query + "".join("(push)(assert (= xs %d))(check-sat)"
-                             "(get-value (xs q r))(pop)\n" % x for x in xs))
+    out = z3("".join("(reset)\n%s(assert (= xs %d))(check-sat)"
+                     "(get-value (xs q r))\n" % (query, x) for x in xs))
     answers = out.split("sat\n")[1:]
-    if out.count("unsat") or len(answers) != len(xs):
+    if "unsat" in out or len(answers) != len(xs):
         return False
-    return all(z3_values(a) == dict(
-        xs=x, q=run_here(program, x, signed, width)[0],
-        r=run_here(program, x, signed, width)[1]) for x, a in zip(xs, answers))
+    for x, answer in zip(xs, answers):
+        q, r, _ = run_here(program, x, signed, width)
+        if z3_values(answer) != {"xs": x, "q": q, "r": r}:
+            return False
+    return True
 
 
 def shiftdiv_lines(exe, bits, signed, divisors):
@@ -401,61 +418,61 @@ def shiftdiv_lines(exe, bits, signed, divisors):
 
 
 def mutations(line):
-    """Broken copies of a JSON line: the first right shift one place further,
+    """Broken copies of a JSON line: the last right shift one place further,
     and the first comparison against one more."""
     obj = json.loads(line)
     out = []
-    for pattern, name in ((r">> (\d+)", "shift"),
-                          (r"(?<!>)> (\d+)\)", "comparison")):
-        steps = list(obj["steps"])
-        for i, step in enumerate(steps):
-            m = re.search(pattern, step)
-            if m:
-                steps[i] = (step[:m.start(1)] + str(int(m.group(1)) + 1) +
-                            step[m.end(1):])
-                out.append((name, steps[i], json.dumps(dict(obj, steps=steps))))
-                break
+    for pattern, name, pick in ((r">> (\d+)", "shift", -1),
+                                (r"(?<!>)> (\d+)\)", "comparison", 0)):
+        places = [(i, m) for i, step in enumerate(obj["steps"])
+                  for m in re.finditer(pattern, step)]
+        if places:
+            i, m = places[pick]
+            steps = list(obj["steps"])
+            steps[i] = (steps[i][:m.start(1)] + str(int(m.group(1)) + 1) +
+                        steps[i][m.end(1):])
+            out.append((name, steps[i], json.dumps(dict(obj, steps=steps))))
     return out
 
 
 def self_test(exe):
-    """True when the self-test case is proven, agrees with the steps run
+    """True when each self-test case is proven, agrees with the steps run
     here at every x, and each broken copy of it fails with a counterexample
     confirmed here."""
-    bits, signed, d = SELF_TEST
-    lines, error = shiftdiv_lines(exe, bits, signed, [d])
-    if error:
-        print("FAIL self-test: " + error)
-        return False
-    good, note = prove(lines[0], d, bits, signed)
-    print(("self-test: " + note) if good else "FAIL self-test: " + note)
-    if agrees_everywhere(lines[0], d, bits, signed):
-        print("self-test: z3 and the steps agree at every x")
-    else:
-        print("FAIL self-test: z3 and the steps disagree at some x")
-        good = False
-    broken = mutations(lines[0])
-    if len(broken) != 2:
-        print("FAIL self-test: found %d of 2 places to break" % len(broken))
-        good = False
-    for name, step, text in broken:
-        proven, note = prove(text, d, bits, signed)
-        if proven or "counterexample x =" not in note:
-            print("FAIL self-test: broken %s %r was not caught: %s"
-                  % (name, step, note))
+    good = True
+    for bits, signed, d in SELF_TEST:
+        lines, error = shiftdiv_lines(exe, bits, signed, [d])
+        if error:
+            print("FAIL self-test: " + error)
             good = False
-        else:
-            print("self-test: broken %s %r caught, %s"
-                  % (name, step, note.split("\n")[-1].strip()))
+            continue
+        proven, note = prove(lines[0], d, bits, signed)
+        print(("self-test: " + note) if proven else "FAIL self-test: " + note)
+        everywhere = agrees_everywhere(lines[0], d, bits, signed)
+        print("%sself-test: z3 and the steps %s at every x"
+              % (("", "agree") if everywhere else ("FAIL ", "do not agree")))
+        broken = mutations(lines[0])
+        if not broken:
+            print("FAIL self-test: no place to break")
+        good = good and proven and everywhere and bool(broken)
+        for name, step, text in broken:
+            proven, note = prove(text, d, bits, signed)
+            if proven or "counterexample x =" not in note:
+                print("FAIL self-test: broken %s %r was not caught: %s"
+                      % (name, step, note))
+                good = False
+            else:
+                print("self-test: broken %s %r caught, %s"
+                      % (name, step, note.split("\n")[-1].strip()))
     return good
 
 
-def parse_cases(specs):
+def parse_cases(case_args):
     cases = []
-    for spec in specs:
-        m = re.fullmatch(r"(\d+)(s?):(\d+(?:,\d+)*)", spec)
+    for arg in case_args:
+        m = re.fullmatch(r"(\d+)(s?):(\d+(?:,\d+)*)", arg)
         if not m:
-            raise SystemExit("bad --case %r (want BITS[s]:D,D,...)" % spec)
+            raise SystemExit("bad --case %r (want BITS[s]:D,D,...)" % arg)
         cases.append((int(m.group(1)), m.group(2) == "s",
                       [int(d) for d in m.group(3).split(",")]))
     return cases
@@ -469,14 +486,14 @@ def main():
         return 2
     exe, rest = argv[0], argv[1:]
     only_self = "--self-test" in rest
-    specs = [rest[i + 1] for i, a in enumerate(rest[:-1]) if a == "--case"]
-    if len([a for a in rest if a != "--self-test"]) != 2 * len(specs):
+    case_args = [rest[i + 1] for i, a in enumerate(rest[:-1]) if a == "--case"]
+    if len([a for a in rest if a != "--self-test"]) != 2 * len(case_args):
         print(usage, file=sys.stderr)
         return 2
     if shutil.which("z3") is None:
         print("SKIPPED: z3 is not installed")
         return SKIP
-    cases = parse_cases(specs) if specs else CASES
+    cases = parse_cases(case_args) if case_args else CASES
     good = self_test(exe)
     if only_self:
         return 0 if good else 1

@@ -1,5 +1,6 @@
 #include "core/exact/exact_division.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -139,10 +140,16 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     return is_signed ? Signed_Around(core, divisor, bits)
                      : Unsigned_Of(core, divisor, bits);
   };
+  std::size_t left = options.search_budget;
   auto proven = [&](const Core_Program& core) {
     const Exact_Division division = finish(core);
-    return Prove_Symbolically(division.program, division.layout, divisor,
-                              options.proof_budget);
+    const std::size_t budget =
+        std::max(Search_Options::Spent_Budget,
+                 std::min(options.proof_budget, left));
+    const bool shown = Prove_Symbolically(division.program, division.layout,
+                                          divisor, budget);
+    left -= std::min(left, Last_Proof_Cases());
+    return shown;
   };
   std::optional<Core_Program> simple;
   if (largest < static_cast<Wide>(divisor)) {

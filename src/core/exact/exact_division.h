@@ -39,6 +39,11 @@ struct Search_Options {
   // Cases one symbolic proof may analyse (on all hardware threads) before
   // it gives up on a candidate; the search then tries a dearer one.
   std::size_t proof_budget = 1 << 16;
+  // Cases all the proofs of one search may analyse together; past it each
+  // proof gets only Spent_Budget cases, enough for a program whose bound
+  // holds over all inputs at once.
+  std::size_t search_budget = 1 << 17;
+  static constexpr std::size_t Spent_Budget = 64;
 };
 
 // The cheapest program found, fewest quotient operations first, then fewest

@@ -196,14 +196,17 @@ class Search {
         found.push_back({digits, p, &step});
       }
     }
-    // The fewest digits first; a factoring with few digits may still round
-    // too far to be proven, so a few more are kept.
+    // The fewest digits first: all within one of the fewest, and a dozen
+    // at least, since one with few digits may still round too far to be
+    // proven.
     std::stable_sort(found.begin(), found.end(),
                      [](const Factoring& x, const Factoring& y) {
                        return x.digits < y.digits;
                      });
-    if (found.size() > Most_Factorings) found.resize(Most_Factorings);
-    for (const Factoring& factoring : found) {
+    const int fewest = found.empty() ? 0 : found.front().digits;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const Factoring& factoring = found[i];
+      if (i >= Most_Factorings && factoring.digits > fewest + 1) break;
       for (const bool signed_digits : {true, false}) {
         a.q_terms = Terms_Of(factoring.p, length, extra, bits_, signed_digits);
         if (a.q_terms.empty()) continue;
