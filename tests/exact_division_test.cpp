@@ -121,7 +121,7 @@ std::vector<std::int64_t> Telling_Inputs(std::uint64_t d, int bits,
   for (int k = 1; k < 64; ++k) {
     const std::uint64_t power = std::uint64_t{1} << k;
     add(static_cast<std::int64_t>(power));
-    add(-static_cast<std::int64_t>(power));
+    add(static_cast<std::int64_t>(0 - power));  // -2^k, also for k = 63
     add(static_cast<std::int64_t>(power / d * d));
     add(static_cast<std::int64_t>(power / d * d + d));
   }
