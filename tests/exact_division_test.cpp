@@ -58,7 +58,8 @@ void Expect_Consistent(const Exact_Division& found, std::uint64_t d,
 
 // The smallest and largest input value of a width.
 std::int64_t Least(int bits, bool is_signed) {
-  return is_signed ? -(std::int64_t{1} << (bits - 1)) : 0;
+  if (!is_signed) return 0;
+  return bits == 64 ? INT64_MIN : -(std::int64_t{1} << (bits - 1));
 }
 std::int64_t Most(int bits, bool is_signed) {
   if (bits == 64) return is_signed ? INT64_MAX : -1;  // -1: 2^64 - 1
