@@ -63,8 +63,8 @@ std::int64_t Least(int bits, bool is_signed) {
 }
 std::int64_t Most(int bits, bool is_signed) {
   if (bits == 64) return is_signed ? INT64_MAX : -1;  // -1: 2^64 - 1
-  return is_signed ? (std::int64_t{1} << (bits - 1)) - 1
-                   : (std::int64_t{1} << bits) - 1;
+  const std::uint64_t top = std::uint64_t{1} << (is_signed ? bits - 1 : bits);
+  return static_cast<std::int64_t>(top - 1);
 }
 
 void Expect_Exact_Everywhere(std::uint64_t d, int bits, bool is_signed) {
