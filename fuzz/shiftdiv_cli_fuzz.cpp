@@ -15,8 +15,9 @@
 namespace {
 
 // The fuzzer explores the options, not the arithmetic's running time: an
-// exact division above 16 bits may search and prove for a good part of a
-// second, and a long table multiplies any request. Such requests are parsed (that is
+// exact division above 12 bits may search and prove for a good part of a
+// second in the fuzzer's instrumented build, and a long table multiplies
+// any request. Such requests are parsed (that is
 // what is being fuzzed) but not run.
 bool Too_Slow_To_Run(int argc, char** argv) {
   const shiftdiv::Parsed_Options parsed = shiftdiv::Parse_Options(argc, argv);
@@ -25,7 +26,7 @@ bool Too_Slow_To_Run(int argc, char** argv) {
   std::uint64_t divisors = 0;
   for (const auto& range : o.divisors) divisors += range.last - range.first + 1;
   const bool exact = o.kind == shiftdiv::Request_Kind::Exact;
-  return divisors > (exact ? 8 : 64) || (exact && o.bits > 16);
+  return divisors > (exact ? 4 : 64) || (exact && o.bits > 12);
 }
 
 }  // namespace
