@@ -38,7 +38,6 @@ inline Exact_Division Dropping(const Exact_Division& found, std::size_t s) {
   if (broken.layout.dividend != Division_Layout::From_Input &&
       broken.layout.dividend > s)
     --broken.layout.dividend;
-  broken.quotient_end = broken.layout.quotient_end;
   return broken;
 }
 

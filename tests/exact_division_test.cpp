@@ -35,7 +35,7 @@ void Expect_Right_At(const Exact_Division& found, std::int64_t v) {
   ASSERT_EQ(run.fault, Fault::None)
       << "d = " << found.divisor << " bits " << found.bits << " x = " << v;
   const auto [q, r] = C_Division(p, v, found.divisor);
-  ASSERT_EQ(run.values[found.quotient_end - 1], q)
+  ASSERT_EQ(run.values[found.layout.quotient_end - 1], q)
       << "d = " << found.divisor << " bits " << found.bits << " x = " << v;
   ASSERT_EQ(run.values.back(), r)
       << "d = " << found.divisor << " bits " << found.bits << " x = " << v;
@@ -49,10 +49,10 @@ void Expect_Consistent(const Exact_Division& found, std::uint64_t d,
   EXPECT_EQ(found.program.input_bits, bits);
   EXPECT_EQ(found.program.input_signed, is_signed);
   EXPECT_EQ(found.program.width, !is_signed ? bits : bits > 32 ? 64 : 32);
-  ASSERT_LT(found.quotient_end, found.program.statements.size());
-  EXPECT_EQ(found.ops, Count_Ops(found.program, 0, found.quotient_end));
+  ASSERT_LT(found.layout.quotient_end, found.program.statements.size());
+  EXPECT_EQ(found.ops, Count_Ops(found.program, 0, found.layout.quotient_end));
   EXPECT_EQ(found.remainder_ops,
-            Count_Ops(found.program, found.quotient_end,
+            Count_Ops(found.program, found.layout.quotient_end,
                       found.program.statements.size()));
 }
 

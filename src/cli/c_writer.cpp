@@ -55,7 +55,7 @@ class C_Writer : public Writer {
     if (!written_.insert(div).second) return;
     out << "\n/* " << Exact_Headline(division) << ", exact for every x,\n * "
         << Proof_Text(division) << ": " << Exact_Cost(division) << ". */\n";
-    Function(out, div, p, division.quotient_end, division.bits, is_signed);
+    Function(out, div, p, division.layout.quotient_end, division.bits, is_signed);
     out << "\n";
     Function(out,
              Code_Name(Remainder_Kind(is_signed), division.divisor,

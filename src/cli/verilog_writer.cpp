@@ -60,7 +60,7 @@ class Verilog_Writer : public Writer {
     if (wider) out << "    // verilator lint_off UNUSEDSIGNAL\n";
     const std::vector<std::string> wires = Wires(out, p);
     const std::string low = wider ? Bus(division.bits) : std::string();
-    out << "    assign q = " << wires[division.quotient_end - 1] << low
+    out << "    assign q = " << wires[division.layout.quotient_end - 1] << low
         << ";\n"
         << "    assign r = " << wires.back() << low << ";\n";
     if (wider) out << "    // verilator lint_on UNUSEDSIGNAL\n";

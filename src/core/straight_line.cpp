@@ -13,10 +13,6 @@ bool Is_Operation(Op op) {
   return op != Op::Input && op != Op::Value && op != Op::Const;
 }
 
-std::uint64_t Low_Mask(int bits) {
-  return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-}
-
 // The largest magnitude the exact evaluator lets a value reach: well inside
 // 128 bits, so no sum or shift of two such values overflows.
 constexpr Wide_Unsigned Most_Exact = static_cast<Wide_Unsigned>(1) << 125;
@@ -123,6 +119,10 @@ bool Evaluate_Exact(const Program& program, const Statement& statement,
 }
 
 }  // namespace
+
+std::uint64_t Low_Mask(int bits) {
+  return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+}
 
 int Count_Ops(const Program& program, std::size_t first, std::size_t last) {
   int ops = 0;

@@ -67,6 +67,9 @@ struct Program {
   std::vector<Statement> statements;
 };
 
+// 2^bits - 1 for bits in [0, 64]: the values of a bits-bit word.
+std::uint64_t Low_Mask(int bits);
+
 // Elementary operations of statements [first, last): each shift, addition,
 // subtraction, comparison, xor and and counts one.
 int Count_Ops(const Program& program, std::size_t first, std::size_t last);

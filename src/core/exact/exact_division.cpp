@@ -27,7 +27,6 @@ Exact_Division Assemble(std::uint64_t divisor, int bits, bool is_signed,
   result.bits = bits;
   result.is_signed = is_signed;
   result.layout = layout;
-  result.quotient_end = layout.quotient_end;
   result.ops = Count_Ops(program, 0, layout.quotient_end);
   result.remainder_ops =
       Count_Ops(program, layout.quotient_end, program.statements.size());
@@ -178,9 +177,9 @@ bool Prove_Exact(const Exact_Division& division, Proof proof,
   if (proof == Proof::Bound)
     return Prove_Symbolically(p, division.layout, division.divisor,
                               std::size_t{1} << 20);
-  if (division.quotient_end == 0 || division.quotient_end > p.statements.size())
+  if (division.layout.quotient_end == 0 || division.layout.quotient_end > p.statements.size())
     return false;
-  return Check_Division(p, division.quotient_end - 1, p.statements.size() - 1,
+  return Check_Division(p, division.layout.quotient_end - 1, p.statements.size() - 1,
                         division.divisor, nullptr, progress);
 }
 

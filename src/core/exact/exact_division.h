@@ -23,13 +23,12 @@ struct Exact_Division {
   std::uint64_t divisor = 0;
   int bits = 0;
   bool is_signed = false;
-  // Unsigned: width bits (up to 32) or 64 above 32 bits. Signed: 32 or 64,
-  // x given as its sign-extended pattern. Statements [0, quotient_end)
-  // compute the quotient, whose value is statement quotient_end - 1; the
-  // remainder is the last statement.
+  // Unsigned: width bits. Signed: 32 or 64, x given as its sign-extended
+  // pattern. Statements [0, layout.quotient_end) compute the quotient, whose
+  // value is statement layout.quotient_end - 1; the remainder is the last
+  // statement.
   Program program;
   Division_Layout layout;
-  std::size_t quotient_end = 0;
   int ops = 0;            // operations of the quotient
   int remainder_ops = 0;  // operations the remainder adds
   Proof proof = Proof::Bound;

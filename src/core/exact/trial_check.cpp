@@ -9,10 +9,6 @@ namespace shiftdiv {
 
 namespace {
 
-std::uint64_t Low_Mask(int bits) {
-  return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-}
-
 // The i-th input pattern in increasing order of value: for signed input
 // the negative ones first.
 std::uint64_t Input_At(const Program& program, std::uint64_t i) {
