@@ -8,6 +8,7 @@
 
 #include "cli/code_names.h"
 #include "cli/descriptions.h"
+#include "cli/number_text.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
 
@@ -28,7 +29,7 @@ std::string Signed_Return(const std::string& type, const std::string& work,
 
 class C_Writer : public Writer {
  public:
-  void Begin(std::ostream& out, Request_Kind) override {
+  void Begin(std::ostream& out, Request_Kind, Target) override {
     out << "/* " << Generated_By() << " */\n#include <stdint.h>\n";
   }
 
@@ -55,12 +56,14 @@ class C_Writer : public Writer {
     if (!written_.insert(div).second) return;
     out << "\n/* " << Exact_Headline(division) << ", exact for every x,\n * "
         << Proof_Text(division) << ": " << Exact_Cost(division) << ". */\n";
-    Function(out, div, p, division.layout.quotient_end, division.bits, is_signed);
+    const Work work = Work_Of(p, division.target);
+    Function(out, div, p, division.layout.quotient_end, division.bits, work,
+             is_signed);
     out << "\n";
     Function(out,
              Code_Name(Remainder_Kind(is_signed), division.divisor,
                        division.bits),
-             p, p.statements.size(), division.bits, is_signed);
+             p, p.statements.size(), division.bits, work, is_signed);
   }
 
   void Write(std::ostream& out, const Multiplication& product) override {
@@ -69,16 +72,32 @@ class C_Writer : public Writer {
     out << "\n/* " << Product_Headline(product) << ", exact for every x: "
         << Count_Text(product.ops, "operation") << ". */\n";
     Function(out, name, product.program, product.program.statements.size(),
-             product.program.width);
+             product.program.width, Work_Of(product.program, Target::Generic));
   }
 
  private:
+  // The unsigned type the steps compute in. A type narrower than int (on
+  // AVR) is promoted before each operation, so every addition, subtraction
+  // and left shift is cast back to it: the values are then those of the
+  // steps modulo 2^width, which Program's rules make the right ones, and no
+  // operation overflows the promoted int (operands are below 2^16 and
+  // shift counts below the type's width, Work_Bits makes sure).
+  struct Work {
+    std::string type;
+    bool narrow = false;
+  };
+
+  static Work Work_Of(const Program& p, Target target) {
+    return {Work_Type(p, target), Work_Bits(p, target) < 32};
+  }
+
   // The statements [0, end) as a function returning the last one's value.
   // Statements the result does not depend on are left out (the remainder
   // may not need the quotient), and x is marked used when the result is a
   // constant, so that the file compiles cleanly with every warning on.
   void Function(std::ostream& out, const std::string& name, const Program& p,
-                std::size_t end, int result_bits, bool is_signed = false) {
+                std::size_t end, int result_bits, const Work& work_type,
+                bool is_signed = false) {
     std::vector<bool> live(end, false);
     bool reads_x = false;
     live[end - 1] = true;
@@ -89,7 +108,17 @@ class C_Writer : public Writer {
         if (node.op == Op::Input) reads_x = true;
       }
     }
-    const std::string work = Work_Type(p.width);
+    const std::string& work = work_type.type;
+    Expression_Style style;
+    if (work_type.narrow) {
+      style.narrow = [&work](const std::string& arithmetic) {
+        return "(" + work + ")(" + arithmetic + ")";
+      };
+      // A constant beyond a 16-bit int is unsigned, not long.
+      style.constant = [](std::uint64_t value) {
+        return Number_Text(value) + (value > 0x7fff ? "u" : "");
+      };
+    }
     const std::string result_type = C_Type(result_bits, is_signed);
     Open_Function(out, result_type, name, C_Type(p.input_bits, is_signed),
                   reads_x, work);
@@ -108,8 +137,14 @@ class C_Writer : public Writer {
     if (!reads_x) out << "    (void)x;\n";
     for (std::size_t s = 0; s < end; ++s) {
       if (!live[s]) continue;
-      out << "    " << p.statements[s].name << " = " << Expression_Text(p, s)
-          << ";\n";
+      const Node& top = p.statements[s].nodes.back();
+      std::string value = Expression_Text(p, s, style);
+      // The value of a right shift, comparison, xor or and of narrow
+      // operands fits the type; the cast only says so.
+      if (work_type.narrow && (top.op == Op::Shr || top.op == Op::Greater ||
+                               top.op == Op::Xor || top.op == Op::And))
+        value = "(" + work + ")(" + value + ")";
+      out << "    " << p.statements[s].name << " = " << value << ";\n";
     }
     const std::string& result = p.statements[end - 1].name;
     out << "    return "

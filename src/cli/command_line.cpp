@@ -17,7 +17,7 @@ constexpr const char* Program_Name = "shiftdiv: ";
 // Writes every request; false as soon as the output fails, so that a
 // closed or full output stops the work.
 bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
-  writer.Begin(out, o.kind);
+  writer.Begin(out, o.kind, o.target);
   if (o.kind == Request_Kind::Multiply) {
     for (const std::uint64_t c : o.constants) {
       writer.Write(out, Multiply_By_Constant(c, o.bits));
@@ -28,7 +28,9 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
   for (const Options::Divisor_Range& range : o.divisors) {
     for (std::uint64_t d = range.first; d <= range.last; ++d) {
       if (o.kind == Request_Kind::Exact) {
-        writer.Write(out, Find_Exact_Division(d, o.bits, o.is_signed));
+        Search_Options search;
+        search.target = o.target;
+        writer.Write(out, Find_Exact_Division(d, o.bits, o.is_signed, search));
       } else {
         const auto divisor = static_cast<std::int32_t>(d);
         const Term_List terms =

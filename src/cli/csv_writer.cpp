@@ -17,6 +17,7 @@ constexpr const char* Sum_Header =
     "quotient_error_max,quotient_error_max_at";
 constexpr const char* Exact_Header =
     "divisor,bits,ops,remainder_ops,proof,steps,signed,type";
+constexpr const char* Target_Columns = ",target,cost,remainder_cost";
 constexpr const char* Product_Header = "constant,bits,width,ops,steps";
 
 // Quoted only when the field holds a separator, a quote or a line break.
@@ -49,11 +50,14 @@ std::string Joined_Steps(const Program& program) {
 
 class Csv_Writer : public Writer {
  public:
-  void Begin(std::ostream& out, Request_Kind kind) override {
+  void Begin(std::ostream& out, Request_Kind kind, Target target) override {
     out << (kind == Request_Kind::Sum     ? Sum_Header
             : kind == Request_Kind::Exact ? Exact_Header
-                                          : Product_Header)
-        << '\n';
+                                          : Product_Header);
+    // A target's cost follows the generic columns, which stay as they are.
+    if (kind == Request_Kind::Exact && target != Target::Generic)
+      out << Target_Columns;
+    out << '\n';
   }
 
   void Write(std::ostream& out, const Sum_Analysis& sum) override {
@@ -83,7 +87,12 @@ class Csv_Writer : public Writer {
     row_ += ',';
     Append_Field(row_, Joined_Steps(division.program));
     row_ += division.is_signed ? ",true," : ",false,";
-    row_ += Work_Type(division.program.width);
+    row_ += Work_Type(division.program, division.target);
+    if (division.target != Target::Generic) {
+      row_ += ',';
+      row_ += Target_Name(division.target);
+      Append_Numbers(row_, division.cost, division.remainder_cost);
+    }
     row_ += '\n';
     out << row_;
   }

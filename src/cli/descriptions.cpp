@@ -1,5 +1,6 @@
 #include "cli/descriptions.h"
 
+#include "cli/code_names.h"
 #include "cli/number_text.h"
 
 namespace shiftdiv {
@@ -84,9 +85,22 @@ std::string Work_Type(int width) {
   return width <= 32 ? "uint32_t" : "uint64_t";
 }
 
+std::string Work_Type(const Program& program, Target target) {
+  return C_Type(Work_Bits(program, target));
+}
+
 std::string Exact_Cost(const Exact_Division& division) {
-  return Count_Text(division.ops, "operation") + " for the quotient, " +
-         Number_Text(division.remainder_ops) + " more for the remainder";
+  std::string text = Count_Text(division.ops, "operation") +
+                     " for the quotient, " +
+                     Number_Text(division.remainder_ops) +
+                     " more for the remainder";
+  if (division.target != Target::Generic) {
+    text += std::string("; on ") + Target_Name(division.target) +
+            " an estimated " + Number_Text(division.cost) + " " +
+            Cost_Unit(division.target) + ", " +
+            Number_Text(division.remainder_cost) + " more";
+  }
+  return text;
 }
 
 std::string Product_Headline(const Multiplication& product) {

@@ -38,8 +38,13 @@ std::string Proof_Text(const Exact_Division& division);
 // and a program's values are proven to lie in range wherever it matters,
 // so the wider arithmetic gives the same results.
 std::string Work_Type(int width);
+// The C type an exact division's steps compute in on its target: the
+// above, or on AVR the narrowest type that holds every value (Work_Bits).
+std::string Work_Type(const Program& program, Target target);
 
-// "17 operations for the quotient, 4 more for the remainder"
+// "17 operations for the quotient, 4 more for the remainder", and for a
+// target other than the generic one "; on avr an estimated 120 cycles, 40
+// more"
 std::string Exact_Cost(const Exact_Division& division);
 
 // "x * 10 on unsigned 32-bit x, a 36-bit result"

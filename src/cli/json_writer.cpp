@@ -72,7 +72,7 @@ void Append_Steps(std::string& line, const Program& program) {
 
 class Json_Writer : public Writer {
  public:
-  void Begin(std::ostream&, Request_Kind) override {}
+  void Begin(std::ostream&, Request_Kind, Target) override {}
 
   void Write(std::ostream& out, const Sum_Analysis& sum) override {
     line_ = '{';
@@ -104,10 +104,17 @@ class Json_Writer : public Writer {
     Append_Key(line_, "signed");
     line_ += division.is_signed ? "true," : "false,";
     Append_Key(line_, "type");
-    Append_String(line_, Work_Type(division.program.width));
+    Append_String(line_, Work_Type(division.program, division.target));
     line_ += ',';
     Append_Field(line_, "ops", division.ops);
     Append_Field(line_, "remainder_ops", division.remainder_ops);
+    if (division.target != Target::Generic) {
+      Append_Key(line_, "target");
+      Append_String(line_, Target_Name(division.target));
+      line_ += ',';
+      Append_Field(line_, "cost", division.cost);
+      Append_Field(line_, "remainder_cost", division.remainder_cost);
+    }
     Append_Key(line_, "proof");
     Append_String(line_, Proof_Name(division.proof));
     line_ += ',';

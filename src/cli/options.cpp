@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -37,6 +38,10 @@ const char* const Usage =
     "                      q rounds toward zero and r takes the sign of x\n"
     "      --quick         accepted for older scripts; changes nothing, since\n"
     "                      every program is proven without trying inputs\n"
+    "      --target NAME   with --exact: the chip whose cost the search\n"
+    "                      minimises and whose C work type it uses: generic\n"
+    "                      (default; counts operations), avr (cycles),\n"
+    "                      cortex-m0 or rv32 (instructions)\n"
     "  -m, --multiply C    x * C with shifts and adds, C from 1 to 4294967295;\n"
     "                      may be given more than once\n"
     "  -f, --format FMT    text (default), json, csv, c or verilog\n"
@@ -54,8 +59,9 @@ constexpr int Max_Exact_Bits = 64;
 constexpr std::uint64_t Max_Constant = 0xFFFFFFFFu;
 constexpr std::uint64_t Max_Exact_Divisor = 0xFFFFFFFFu;
 
-// --quick has no short form; getopt_long returns this for it.
+// --quick and --target have no short form; getopt_long returns these.
 constexpr int Quick_Option = 256;
+constexpr int Target_Option = 257;
 
 const option Long_Options[] = {
     {"terms", required_argument, nullptr, 'n'},
@@ -65,6 +71,7 @@ const option Long_Options[] = {
     {"exact", no_argument, nullptr, 'e'},
     {"signed", no_argument, nullptr, 's'},
     {"quick", no_argument, nullptr, Quick_Option},
+    {"target", required_argument, nullptr, Target_Option},
     {"multiply", required_argument, nullptr, 'm'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -183,6 +190,9 @@ std::string Check_Combination(Options& o, bool terms_given,
   if (o.is_signed && o.kind != Request_Kind::Exact) {
     return "--signed applies only to --exact";
   }
+  if (o.target_given && o.kind != Request_Kind::Exact) {
+    return "--target applies only to --exact";
+  }
   if (o.kind == Request_Kind::Multiply) {
     if (!o.divisors.empty()) return "--multiply takes no divisors";
     for (const std::uint64_t c : o.constants) {
@@ -242,6 +252,15 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         break;
       case Quick_Option:
         o.quick = true;
+        break;
+      case Target_Option:
+        if (const std::optional<Target> target = Target_Named(optarg)) {
+          o.target_given = true;
+          o.target = *target;
+        } else {
+          error = "--target: unknown target " + Quoted(optarg) + " (" +
+                  Target_Names() + ")";
+        }
         break;
       case 's':
         o.is_signed = true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/target_cost.h"
+
 namespace shiftdiv {
 
 enum class Format { Text, Json, Csv, C, Verilog };
@@ -22,6 +24,8 @@ struct Options {
   Request_Kind kind = Request_Kind::Sum;
   bool quick = false;         // --quick: accepted, changes nothing
   bool is_signed = false;     // --signed: two's complement x (with --exact)
+  bool target_given = false;  // --target named, even generic
+  Target target = Target::Generic;  // --target: the chip to minimise for
   bool by_precision = false;  // -p given: terms down to a precision
   std::int32_t terms = 8;     // -n, when not by_precision
   float precision = 0;        // -p

@@ -25,7 +25,7 @@ class Renderer {
   // in parentheses; a comparison is written by its style, which brackets it.
   std::string Operand(std::int32_t i, bool sum_on_left) {
     const Op op = nodes_[i].op;
-    if (Is_Atom(op) || op == Op::Greater) return Text(i);
+    if (Is_Atom(op) || op == Op::Greater || Narrowed(op)) return Text(i);
     if (sum_on_left && (op == Op::Add || op == Op::Sub)) return Text(i);
     return "(" + Text(i) + ")";
   }
@@ -43,11 +43,11 @@ class Renderer {
       case Op::Shr:
         return Operand(n.a, false) + " >> " + Number_Text(n.imm);
       case Op::Shl:
-        return Operand(n.a, false) + " << " + Number_Text(n.imm);
+        return Narrow(Operand(n.a, false) + " << " + Number_Text(n.imm));
       case Op::Add:
-        return Operand(n.a, true) + " + " + Operand(n.b, false);
+        return Narrow(Operand(n.a, true) + " + " + Operand(n.b, false));
       case Op::Sub:
-        return Operand(n.a, true) + " - " + Operand(n.b, false);
+        return Narrow(Operand(n.a, true) + " - " + Operand(n.b, false));
       case Op::Xor:
         return Operand(n.a, false) + " ^ " + Operand(n.b, false);
       case Op::And:
@@ -58,6 +58,14 @@ class Renderer {
       }
     }
     return "";
+  }
+
+  bool Narrowed(Op op) const {
+    return style_.narrow && (op == Op::Shl || op == Op::Add || op == Op::Sub);
+  }
+
+  std::string Narrow(const std::string& text) const {
+    return style_.narrow ? style_.narrow(text) : text;
   }
 
   std::string Constant(std::uint64_t value) {

@@ -22,6 +22,10 @@ struct Expression_Style {
   std::function<std::string(std::uint64_t value)> constant;
   // A comparison "a > b" used as a number; "(a > b)" when empty.
   std::function<std::string(const std::string& comparison)> comparison;
+  // When set, the text of every addition, subtraction and left shift is
+  // passed through it (a cast back to a narrow work type, say), and what
+  // it gives is an operand that needs no brackets.
+  std::function<std::string(const std::string& arithmetic)> narrow;
 };
 
 // The expression of one statement, with only the parentheses it needs:

@@ -23,7 +23,7 @@ class Verilog_Writer : public Writer {
  public:
   // One file holds many modules, so the rule that a file is named after its
   // module cannot hold; it is the only lint rule the output waives.
-  void Begin(std::ostream& out, Request_Kind) override {
+  void Begin(std::ostream& out, Request_Kind, Target) override {
     out << "// " << Generated_By()
         << "\n// verilator lint_off DECLFILENAME\n";
   }

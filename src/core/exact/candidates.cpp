@@ -103,30 +103,46 @@ constexpr int Most_Comparisons = 4;
 
 }  // namespace
 
+int Correction_Cost(const Correction& correction, std::uint64_t divisor,
+                    int width, Target target) {
+  if (target == Target::Generic) return correction.ops;
+  Program program = Empty_Program(width, width);
+  for (const char* name : {"q", "r"}) {
+    Statement statement;
+    statement.name = name;
+    Append_Node(statement, Op::Input);
+    program.statements.push_back(std::move(statement));
+  }
+  Append_Correction(program, correction, divisor);
+  return Program_Cost(program, 2, 3, target);
+}
+
 // For each k and each m near 2^k / d the constraints
 // j 2^k <= r m + c < (j + 1) 2^k over each run of r with floor(r / d) = j
 // bind only at the run's ends, leaving an interval of c.
 std::optional<Correction> Cheapest_Correction(Wide lo, Wide hi,
-                                              std::uint64_t divisor,
-                                              int width) {
+                                              std::uint64_t divisor, int width,
+                                              Target target) {
   const Wide d = divisor;
   const Wide largest = Power_Of_Two_Wide(width) - 1;
   if (lo < 0 || hi > largest || hi / d > Most_Corrected_Quotient)
     return std::nullopt;
   if (hi < d) return Correction{};
+  const bool by_ops = target == Target::Generic;
   std::optional<Correction> best;
   if (lo < d && hi / d <= Most_Comparisons) {
     Correction compare;
     compare.kind = Correction::Kind::Compare;
     compare.comparisons = static_cast<int>(hi / d);
     compare.ops = 2 * compare.comparisons;
+    compare.cost = Correction_Cost(compare, divisor, width, target);
     best = compare;
   }
   for (int k = 1; k <= 30 && k < width; ++k) {
     const Wide step = Wide{1} << k;
     for (Wide m = std::max<Wide>(1, step / d - 2); m <= step / d + 2; ++m) {
       const int ops_without_c = Multiple_Ops(static_cast<std::uint64_t>(m)) + 2;
-      if (best && ops_without_c >= best->ops) continue;
+      if (by_ops && best && ops_without_c >= best->ops) continue;
       Wide c_lo = -m * lo, c_hi = largest - m * hi;
       for (Wide j = lo / d; j <= hi / d && c_lo <= c_hi; ++j) {
         const Wide first = std::max(lo, j * d);
@@ -136,12 +152,12 @@ std::optional<Correction> Cheapest_Correction(Wide lo, Wide hi,
       }
       if (c_lo > c_hi) continue;
       const Wide c = c_lo > 0 ? c_lo : (c_hi < 0 ? c_hi : 0);
-      const int ops = ops_without_c + (c != 0 ? 1 : 0);
-      if (!best || ops < best->ops) {
-        best = Correction{Correction::Kind::Scaled, 0,
-                          static_cast<std::uint64_t>(m),
-                          static_cast<std::int64_t>(c), k, ops};
-      }
+      Correction scaled{Correction::Kind::Scaled, 0,
+                        static_cast<std::uint64_t>(m),
+                        static_cast<std::int64_t>(c), k,
+                        ops_without_c + (c != 0 ? 1 : 0)};
+      scaled.cost = Correction_Cost(scaled, divisor, width, target);
+      if (!best || scaled.cost < best->cost) best = scaled;
     }
   }
   return best;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/straight_line.h"
+#include "core/target_cost.h"
 #include "core/wide.h"
 
 namespace shiftdiv {
@@ -27,6 +28,7 @@ struct Approximation {
   std::vector<std::vector<int>> steps;
   int final_shift = 0;
   int ops = 0;
+  int cost = 0;  // on the search's target; ops on the generic one
 };
 
 int Approximation_Ops(const Approximation& a);
@@ -40,14 +42,20 @@ struct Correction {
   std::int64_t c = 0;
   int k = 0;
   int ops = 0;
+  int cost = 0;  // on the target it was chosen for
 };
 
-// The cheapest correction that is floor(r / d) at every r in [lo, hi] with
-// every value in [0, 2^width); nullopt when none is worth building (it
-// would add more than Most_Corrected_Quotient to q).
+// The cheapest correction on the target that is floor(r / d) at every r in
+// [lo, hi] with every value in [0, 2^width); nullopt when none is worth
+// building (it would add more than Most_Corrected_Quotient to q).
 constexpr int Most_Corrected_Quotient = 1 << 10;
-std::optional<Correction> Cheapest_Correction(Wide lo, Wide hi,
-                                              std::uint64_t d, int width);
+// The statement q = q + h(r) costed on its own on the target (ops on the
+// generic one).
+int Correction_Cost(const Correction& correction, std::uint64_t divisor,
+                    int width, Target target);
+std::optional<Correction> Cheapest_Correction(
+    Wide lo, Wide hi, std::uint64_t d, int width,
+    Target target = Target::Generic);
 
 // An unsigned program on x in [0, 2^bits), of the given width.
 Program Empty_Program(int bits, int width);

@@ -21,8 +21,13 @@ int Work_Width(int bits, bool is_signed) {
 }
 
 Exact_Division Assemble(std::uint64_t divisor, int bits, bool is_signed,
-                        Program program, const Division_Layout& layout) {
+                        Program program, const Division_Layout& layout,
+                        Target target) {
   Exact_Division result;
+  result.target = target;
+  result.cost = Program_Cost(program, 0, layout.quotient_end, target);
+  result.remainder_cost = Program_Cost(program, layout.quotient_end,
+                                       program.statements.size(), target);
   result.divisor = divisor;
   result.bits = bits;
   result.is_signed = is_signed;
@@ -45,7 +50,7 @@ std::int32_t Value(Statement& statement, std::size_t s) {
 //   q = (q ^ m) - m                 the quotient with the sign of x
 //   r = x - q * d                   the remainder with the sign of x
 Exact_Division Signed_Around(const Core_Program& core, std::uint64_t divisor,
-                             int bits) {
+                             int bits, Target target) {
   Program program = core.program;
   program.input_bits = bits;
   program.input_signed = true;
@@ -87,15 +92,15 @@ Exact_Division Signed_Around(const Core_Program& core, std::uint64_t divisor,
   layout.quotient_end = statements.size();
   program.statements = std::move(statements);
   Append_Remainder(program, divisor);
-  return Assemble(divisor, bits, true, std::move(program), layout);
+  return Assemble(divisor, bits, true, std::move(program), layout, target);
 }
 
 Exact_Division Unsigned_Of(const Core_Program& core, std::uint64_t divisor,
-                           int bits) {
+                           int bits, Target target) {
   Division_Layout layout;
   layout.quotient = core.quotient_end - 1;
   layout.quotient_end = core.quotient_end;
-  return Assemble(divisor, bits, false, core.program, layout);
+  return Assemble(divisor, bits, false, core.program, layout, target);
 }
 
 // q = 0 and r = x when every input is below d: the core for n < d.
@@ -136,8 +141,8 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
   const Wide largest = is_signed ? Power_Of_Two_Wide(bits - 1)
                                  : Power_Of_Two_Wide(bits) - 1;
   auto finish = [&](const Core_Program& core) {
-    return is_signed ? Signed_Around(core, divisor, bits)
-                     : Unsigned_Of(core, divisor, bits);
+    return is_signed ? Signed_Around(core, divisor, bits, options.target)
+                     : Unsigned_Of(core, divisor, bits, options.target);
   };
   std::size_t left = options.search_budget;
   auto proven = [&](const Core_Program& core) {
@@ -159,7 +164,8 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
   if (simple) {
     // Below the divisor q is 0 whatever the sign: no sign handling.
     Exact_Division division = largest < static_cast<Wide>(divisor)
-                                  ? Unsigned_Of(*simple, divisor, bits)
+                                  ? Unsigned_Of(*simple, divisor, bits,
+                                                options.target)
                                   : finish(*simple);
     division.is_signed = division.program.input_signed = is_signed;
     if (!Prove_Symbolically(division.program, division.layout, divisor,
@@ -167,7 +173,7 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
       throw std::logic_error("unproven simple division");
     return division;
   }
-  const Core_Frame frame{divisor, bits, largest, width};
+  const Core_Frame frame{divisor, bits, largest, width, options.target};
   return finish(Search_Core(frame, proven));
 }
 

@@ -11,6 +11,7 @@
 #include "core/exact/symbolic_proof.h"
 #include "core/exact/trial_check.h"
 #include "core/straight_line.h"
+#include "core/target_cost.h"
 
 namespace shiftdiv {
 
@@ -31,6 +32,9 @@ struct Exact_Division {
   Division_Layout layout;
   int ops = 0;            // operations of the quotient
   int remainder_ops = 0;  // operations the remainder adds
+  Target target = Target::Generic;  // the chip the search minimised for
+  int cost = 0;            // of the quotient there, in Cost_Unit(target)
+  int remainder_cost = 0;  // that the remainder adds
   Proof proof = Proof::Bound;
 };
 
@@ -43,10 +47,13 @@ struct Search_Options {
   // holds over all inputs at once.
   std::size_t search_budget = 1 << 17;
   static constexpr std::size_t Spent_Budget = 64;
+  // The chip whose cost (Program_Cost) the search minimises.
+  Target target = Target::Generic;
 };
 
-// The cheapest program found, fewest quotient operations first, then fewest
-// remainder operations. Throws std::invalid_argument outside the domain.
+// The cheapest program found on the options' target: the lowest quotient
+// cost first, then the lowest remainder cost (on the generic target,
+// fewest operations). Throws std::invalid_argument outside the domain.
 Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                                    bool is_signed = false,
                                    const Search_Options& options = {});

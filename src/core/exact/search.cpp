@@ -23,27 +23,27 @@ class Search {
  public:
   Search(const Core_Frame& frame, const Core_Prover& prove)
       : divisor_(frame.divisor), bits_(frame.bits), width_(frame.width),
-        largest_(frame.largest), prove_(prove) {
+        largest_(frame.largest), target_(frame.target), prove_(prove) {
     while (((odd_ >> shift_) & 1) == 0) ++shift_;
     odd_ >>= shift_;
-    remainder_ops_ = Multiple_Ops(divisor_) + 1;
+    remainder_cost_ = Remainder_Cost();
   }
 
   Core_Program Run() {
     Generate();
     std::stable_sort(approximations_.begin(), approximations_.end(),
                      [](const Approximation& a, const Approximation& b) {
-                       return a.ops < b.ops;
+                       return a.cost < b.cost;
                      });
     Try_Comparisons_Of_X();
     for (const Approximation& a : approximations_) {
-      if (best_ && a.ops > best_->ops) break;
+      if (best_ && a.cost > best_->cost) break;
       // The spread that x alone gives r = x - q * d, and the final
       // truncation's, bound the spread of r in the box of a bound proof from
       // below, so most approximations are settled here.
       if (X_Spread(a) > Most_Spread()) continue;
-      const std::optional<int> estimate = Estimated_Ops(a);
-      if (!estimate || (best_ && *estimate > best_->ops)) continue;
+      const std::optional<int> estimate = Estimated_Cost(a);
+      if (!estimate || (best_ && *estimate > best_->cost)) continue;
       const Program program = Approximate_Remainder(a);
       Try_Bound(a, program);
     }
@@ -62,10 +62,10 @@ class Search {
     return (Most_Corrected_Quotient + 1.0) * static_cast<double>(divisor_);
   }
 
-  // The ops that a bound proof of a would give, from the same box bound in
+  // The cost that a bound proof of a would give, from the same box bound in
   // floating point with a little slack: only to skip the exact analysis of
   // approximations that cannot win. q = k x + E with E in [-low, high].
-  std::optional<int> Estimated_Ops(const Approximation& a) const {
+  std::optional<int> Estimated_Cost(const Approximation& a) const {
     double k = 0, low = 0, high = 0;
     for (const Term& term : a.q_terms) {
       k += term.sign * std::ldexp(1.0, -term.shift);
@@ -94,17 +94,32 @@ class Search {
     if (r_low <= -1 - Slack || r_high > Most_Spread()) return std::nullopt;
     const std::optional<Correction> correction = Cheapest_Correction(
         std::max<Wide>(0, static_cast<Wide>(std::ceil(r_low - Slack))),
-        static_cast<Wide>(std::floor(r_high + Slack)), divisor_, width_);
+        static_cast<Wide>(std::floor(r_high + Slack)), divisor_, width_,
+        target_);
     if (!correction) return std::nullopt;
-    return Quotient_Ops(a, *correction);
+    return Quotient_Cost(a, *correction);
   }
 
-  // The quotient's ops: the approximation, then r = x - q * d and the
+  // The quotient's cost: the approximation, then r = x - q * d and the
   // correction unless none is needed.
-  int Quotient_Ops(const Approximation& a, const Correction& correction) const {
-    return a.ops + (correction.kind == Correction::Kind::None
-                        ? 0
-                        : remainder_ops_ + correction.ops);
+  int Quotient_Cost(const Approximation& a,
+                    const Correction& correction) const {
+    return a.cost + (correction.kind == Correction::Kind::None
+                         ? 0
+                         : remainder_cost_ + correction.cost);
+  }
+
+  // r = x - q * d on its own: generically the multiple's ops and the
+  // subtraction.
+  int Remainder_Cost() const {
+    if (target_ == Target::Generic) return Multiple_Ops(divisor_) + 1;
+    Program program = Empty_Program(bits_, width_);
+    Statement q;
+    q.name = "q";
+    Append_Node(q, Op::Input);
+    program.statements.push_back(std::move(q));
+    Append_Remainder(program, divisor_);
+    return Program_Cost(program, 1, 2, target_);
   }
 
   // The coefficient of x in q, in floating point, only to rank and prune.
@@ -272,20 +287,29 @@ class Search {
     key.push_back(a.final_shift);
     if (!recorded_.insert(std::move(key)).second) return;
     a.ops = Approximation_Ops(a);
+    a.cost = a.ops;
+    if (target_ != Target::Generic) {
+      Program program = Empty_Program(bits_, width_);
+      Append_Approximation(program, a);
+      a.cost = Program_Cost(program, 0, program.statements.size(), target_);
+    }
     approximations_.push_back(std::move(a));
   }
 
   void Offer(Core_Program core) {
+    const std::size_t end = core.program.statements.size();
     core.ops = Count_Ops(core.program, 0, core.quotient_end);
-    core.remainder_ops = Count_Ops(core.program, core.quotient_end,
-                                   core.program.statements.size());
+    core.remainder_ops = Count_Ops(core.program, core.quotient_end, end);
+    core.cost = Program_Cost(core.program, 0, core.quotient_end, target_);
+    core.remainder_cost =
+        Program_Cost(core.program, core.quotient_end, end, target_);
     if (Better(core) && prove_(core)) best_ = std::move(core);
   }
 
   bool Better(const Core_Program& core) const {
     if (!best_) return true;
-    if (core.ops != best_->ops) return core.ops < best_->ops;
-    return core.remainder_ops < best_->remainder_ops;
+    if (core.cost != best_->cost) return core.cost < best_->cost;
+    return core.remainder_cost < best_->remainder_cost;
   }
 
   // Small quotients: q = (x > d - 1) + (x > 2d - 1) + ...
@@ -325,9 +349,9 @@ class Search {
 
   void Try_Range(const Approximation& a, Wide r_min, Wide r_max) {
     const std::optional<Correction> correction =
-        Cheapest_Correction(r_min, r_max, divisor_, width_);
+        Cheapest_Correction(r_min, r_max, divisor_, width_, target_);
     if (!correction) return;
-    if (best_ && Quotient_Ops(a, *correction) > best_->ops) return;
+    if (best_ && Quotient_Cost(a, *correction) > best_->cost) return;
     Offer(Candidate(a, *correction));
   }
 
@@ -356,22 +380,22 @@ class Search {
     std::vector<Promise> promising;
     for (std::size_t i = 0; i < approximations_.size(); ++i) {
       const Approximation& a = approximations_[i];
-      if (a.ops >= best_->ops) break;
+      if (a.cost >= best_->cost) break;
       const double x_spread = X_Spread(a);
       if (x_spread > Most_Spread() ||
           (x_spread >= static_cast<double>(divisor_) &&
-           a.ops + remainder_ops_ + 2 >= best_->ops))
+           a.cost + remainder_cost_ + Least_Correction_Cost() >= best_->cost))
         continue;
       const Program program = Approximate_Remainder(a);
       std::optional<Promise> promise = Sampled(a, i, program, glance);
-      if (!promise || promise->ops >= best_->ops) continue;
+      if (!promise || promise->cost >= best_->cost) continue;
       promise = Sampled(a, i, program, screen);
-      if (promise && promise->ops < best_->ops) promising.push_back(*promise);
+      if (promise && promise->cost < best_->cost) promising.push_back(*promise);
     }
     std::stable_sort(promising.begin(), promising.end());
     int attempts = 0;
     for (const Promise& promise : promising) {
-      if (promise.ops >= best_->ops || attempts == Most_Proof_Attempts) break;
+      if (promise.cost >= best_->cost || attempts == Most_Proof_Attempts) break;
       ++attempts;
       Try_Range(approximations_[promise.index], promise.r_min, promise.r_max);
     }
@@ -392,14 +416,23 @@ class Search {
 
   static constexpr int Most_Proof_Attempts = 6;
 
-  // The quotient ops a's program would have if r kept to its range over
-  // the given inputs.
-  // A candidate's ops over a sample, and the range of r there.
+  // The least a correction of q by one can cost: one comparison and its
+  // addition, two operations generically.
+  int Least_Correction_Cost() const {
+    Correction one;
+    one.kind = Correction::Kind::Compare;
+    one.comparisons = 1;
+    one.ops = 2;
+    return Correction_Cost(one, divisor_, width_, target_);
+  }
+
+  // A candidate's quotient cost if r kept to its range over a sample of
+  // inputs, and that range.
   struct Promise {
-    int ops;
+    int cost;
     std::size_t index;
     Wide r_min, r_max;
-    bool operator<(const Promise& other) const { return ops < other.ops; }
+    bool operator<(const Promise& other) const { return cost < other.cost; }
   };
 
   std::optional<Promise> Sampled(const Approximation& a, std::size_t index,
@@ -408,10 +441,10 @@ class Search {
     const auto range =
         Sampled_Range(program, program.statements.size() - 1, inputs);
     if (!range) return std::nullopt;
-    const std::optional<Correction> correction =
-        Cheapest_Correction(range->first, range->second, divisor_, width_);
+    const std::optional<Correction> correction = Cheapest_Correction(
+        range->first, range->second, divisor_, width_, target_);
     if (!correction) return std::nullopt;
-    return Promise{Quotient_Ops(a, *correction), index, range->first,
+    return Promise{Quotient_Cost(a, *correction), index, range->first,
                    range->second};
   }
 
@@ -443,10 +476,11 @@ class Search {
   int bits_;
   int width_;
   Wide largest_;
+  Target target_;
   const Core_Prover& prove_;
   std::uint64_t odd_ = divisor_;
   int shift_ = 0;
-  int remainder_ops_ = 0;
+  int remainder_cost_ = 0;
   std::vector<Approximation> approximations_;
   std::set<std::vector<int>> recorded_;
   std::optional<Core_Program> best_;

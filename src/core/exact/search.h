@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/straight_line.h"
+#include "core/target_cost.h"
 #include "core/wide.h"
 
 namespace shiftdiv {
@@ -20,6 +21,7 @@ struct Core_Frame {
   int bits = 0;      // n < 2^bits
   Wide largest = 0;  // n <= largest < 2^bits
   int width = 0;
+  Target target = Target::Generic;  // whose cost the search minimises
 };
 
 // A core program: statements [0, quotient_end) leave floor(n / d) in
@@ -30,14 +32,17 @@ struct Core_Program {
   std::size_t quotient_end = 0;
   int ops = 0;            // of the quotient
   int remainder_ops = 0;  // that the remainder adds
+  int cost = 0;           // of the quotient on the target
+  int remainder_cost = 0;
 };
 
 // Turns a core program into the whole program and proves it: true when
 // proven. Called for candidates cheapest first.
 using Core_Prover = std::function<bool(const Core_Program& core)>;
 
-// The cheapest core program the prover accepts: fewest quotient
-// operations, then fewest remainder operations. Throws std::logic_error
+// The cheapest core program the prover accepts: the lowest quotient cost
+// on the frame's target, then the lowest remainder cost (on the generic
+// target, fewest operations). Throws std::logic_error
 // when none is found (the bench shows that for d up to 2^32 - 1 and widths
 // up to 64 one always is).
 Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove);

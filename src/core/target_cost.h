@@ -1,0 +1,41 @@
+// What a straight-line program costs on a chip: one table of per-operation
+// costs for each target the search can minimise for, and the C work type a
+// program computes in there. The generic target counts elementary
+// operations, so its cost is exactly Count_Ops.
+#ifndef SHIFTDIV_TARGET_COST_H
+#define SHIFTDIV_TARGET_COST_H
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "core/straight_line.h"
+
+namespace shiftdiv {
+
+enum class Target : std::uint8_t { Generic, Avr, Cortex_M0, Rv32 };
+
+// "generic", "avr", "cortex-m0", "rv32".
+const char* Target_Name(Target target);
+// "operations", "cycles", "instructions": what the target's cost counts.
+const char* Cost_Unit(Target target);
+std::optional<Target> Target_Named(std::string_view name);
+// Every target name, ", "-separated, for messages.
+const char* Target_Names();
+
+// The width in bits of the unsigned C type the program's values are kept
+// in on the target: 32 or 64 on the 32-bit cores and for the generic
+// target; on AVR the narrowest of 8, 16, 32, 64 that holds the program's
+// width, when the program keeps every value in that width (an unsigned
+// program whose width is not 32 or 64 does, see Program) and shifts by
+// less than it; else 32.
+int Work_Bits(const Program& program, Target target);
+
+// The estimated cost of statements [first, last) on the target, in its
+// unit, with values kept in Work_Bits: the sum of each operation's cost.
+int Program_Cost(const Program& program, std::size_t first, std::size_t last,
+                 Target target);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_TARGET_COST_H
