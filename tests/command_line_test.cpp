@@ -151,6 +151,11 @@ TEST(CommandLine, UsageErrors) {
       {{"--quick", "3"}, "--quick applies only to --exact"},
       {{"-s", "3"}, "--signed applies only to --exact"},
       {{"--signed", "-m", "3"}, "--signed applies only to --exact"},
+      {{"--target", "avr", "3"}, "--target applies only to --exact"},
+      {{"--target=generic", "-m", "3"}, "--target applies only to --exact"},
+      {{"-e", "--target", "x86", "3"},
+       "--target: unknown target 'x86' (generic, avr, cortex-m0, rv32)"},
+      {{"-e", "3", "--target"}, "option '--target' needs a value"},
       {{"-e", "-b", "65", "3"}, "--bits must be from 1 to 64, not 65"},
       {{"-e", "-s", "-b", "0", "3"}, "--bits must be from 1 to 64, not 0"},
       {{"-e", "0"}, "divisor '0' is outside 2 to 4294967295"},
@@ -198,6 +203,35 @@ TEST(CommandLine, MultiplyAndExactDivision) {
                            0),
             0u);
   EXPECT_NE(wide.out.find(",true,uint64_t\n"), std::string::npos);
+}
+
+// A target changes the program only through its cost: the generic target
+// is today's output byte for byte, and another reports its cost beside the
+// operations, in the unit of that chip.
+TEST(CommandLine, TargetReportsItsCost) {
+  for (const char* format : {"text", "json", "csv", "c"}) {
+    EXPECT_EQ(Shiftdiv({"-e", "--target", "generic", "-f", format, "7", "1000"})
+                  .out,
+              Shiftdiv({"-e", "-f", format, "7", "1000"}).out)
+        << format;
+  }
+  const std::string json =
+      Shiftdiv({"-e", "--target", "avr", "-b", "16", "-f", "json", "7"}).out;
+  EXPECT_EQ(json.rfind("{\"divisor\":7,\"bits\":16,\"signed\":false,"
+                       "\"type\":\"uint16_t\",\"ops\":",
+                       0),
+            0u);
+  EXPECT_NE(json.find(",\"target\":\"avr\",\"cost\":"), std::string::npos);
+  const std::string csv =
+      Shiftdiv({"-e", "--target=rv32", "-b", "32", "-f", "csv", "7"}).out;
+  EXPECT_EQ(csv.rfind("divisor,bits,ops,remainder_ops,proof,steps,signed,type,"
+                      "target,cost,remainder_cost\n7,32,",
+                      0),
+            0u);
+  EXPECT_NE(csv.find(",false,uint32_t,rv32,"), std::string::npos);
+  EXPECT_NE(Shiftdiv({"-e", "--target", "cortex-m0", "7"})
+                .out.find("; on cortex-m0 an estimated "),
+            std::string::npos);
 }
 
 // Generated code defines each function once, so a divisor listed twice

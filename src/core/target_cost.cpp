@@ -110,7 +110,8 @@ int Node_Cost(const Statement& statement, const Node& node, int work_bits,
       const int k = static_cast<int>(node.imm);
       const int shift =
           avr ? Avr_Shift_Cost(bytes, k) : Word_Shift_Cost(work_bits, k);
-      return shift + (operand && Is_Leaf(*operand) ? copy : 0);
+      // The 32-bit cores shift into another register; AVR shifts in place.
+      return shift + (avr && operand && Is_Leaf(*operand) ? copy : 0);
     }
     case Op::Add:
     case Op::Sub:
