@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Checks shiftdiv --exact -f c -b 32 on every one of the 2^32 inputs against
 # the compiler's / and %, spread over all processors: unsigned, or with -s
-# the signed functions on every int32_t.
-# Usage: bench/exact_check_32.sh [-s] [build/shiftdiv] [DIVISOR...]
+# the signed functions on every int32_t; with -t TARGET the code made for
+# that chip (--target).
+# Usage: bench/exact_check_32.sh [-s] [-t TARGET] [build/shiftdiv] [DIVISOR...]
 # (default divisors 3 5 7 10 100 1000). Exit status 1 on any wrong result.
 set -euo pipefail
 signed=0
+target=generic
 if [ "${1:-}" = -s ]; then
   signed=1
   shift
+fi
+if [ "${1:-}" = -t ]; then
+  target=$2
+  shift 2
 fi
 exe=${1:-build/shiftdiv}
 shift || true
@@ -19,9 +25,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 if [ $signed = 1 ]; then
-  "$exe" --exact --signed -f c -b 32 "${divisors[@]}" >"$work/exact.c"
+  "$exe" --exact --signed --target "$target" -f c -b 32 "${divisors[@]}" >"$work/exact.c"
 else
-  "$exe" --exact -f c -b 32 "${divisors[@]}" >"$work/exact.c"
+  "$exe" --exact --target "$target" -f c -b 32 "${divisors[@]}" >"$work/exact.c"
 fi
 {
   printf '#include "exact.c"\n#include <pthread.h>\n#include <stdio.h>\n#include <stdlib.h>\n\n'

@@ -85,10 +85,28 @@ class C_Writer : public Writer {
   struct Work {
     std::string type;
     bool narrow = false;
+    int bits = 32;
+    Target target = Target::Generic;
   };
 
   static Work Work_Of(const Program& p, Target target) {
-    return {Work_Type(p, target), Work_Bits(p, target) < 32};
+    const int bits = Work_Bits(p, target);
+    return {Work_Type(p, target), bits < 32, bits, target};
+  }
+
+  // operand >> k in byte-sized parts (Byte_Parts_Shift), each part back in
+  // the work type, so that sums of parts cannot overflow or wrap in a
+  // promoted 16-bit int.
+  static std::string Byte_Parts(const std::string& work,
+                                const std::string& operand, int k) {
+    auto part = [&](int type_bits, int top, int rest) {
+      return "(" + work + ")((" + C_Type(type_bits) + ")(" + operand + " >> " +
+             Number_Text(top) + ") >> " + Number_Text(rest) + ")";
+    };
+    if (k > 24) return part(8, 24, k - 24);
+    if (k > 16) return part(16, 16, k - 16);
+    return "(((" + operand + " >> 16) << " + Number_Text(16 - k) + ") + " +
+           part(8, 8, k - 8) + ")";
   }
 
   // The statements [0, end) as a function returning the last one's value.
@@ -119,6 +137,13 @@ class C_Writer : public Writer {
         return Number_Text(value) + (value > 0x7fff ? "u" : "");
       };
     }
+    style.shift_right = [&work_type](const std::string& operand,
+                                     std::uint64_t shift) {
+      const int k = static_cast<int>(shift);
+      if (!Byte_Parts_Shift(work_type.bits, k, work_type.target))
+        return std::string();
+      return Byte_Parts(work_type.type, operand, k);
+    };
     const std::string result_type = C_Type(result_bits, is_signed);
     Open_Function(out, result_type, name, C_Type(p.input_bits, is_signed),
                   reads_x, work);

@@ -22,10 +22,13 @@ class Renderer {
 
  private:
   // A node as an operand of a sum or a shift: atoms bare, sums and shifts
-  // in parentheses; a comparison is written by its style, which brackets it.
+  // in parentheses, unless the style already brackets or casts them; a
+  // comparison is written by its style, which brackets it.
   std::string Operand(std::int32_t i, bool sum_on_left) {
     const Op op = nodes_[i].op;
-    if (Is_Atom(op) || op == Op::Greater || Narrowed(op)) return Text(i);
+    if (Is_Atom(op) || op == Op::Greater || Narrowed(op) ||
+        !Styled_Shift(nodes_[i]).empty())
+      return Text(i);
     if (sum_on_left && (op == Op::Add || op == Op::Sub)) return Text(i);
     return "(" + Text(i) + ")";
   }
@@ -40,8 +43,11 @@ class Renderer {
                                  : program_.statements[n.imm].name;
       case Op::Const:
         return Constant(n.imm);
-      case Op::Shr:
+      case Op::Shr: {
+        const std::string styled = Styled_Shift(n);
+        if (!styled.empty()) return styled;
         return Operand(n.a, false) + " >> " + Number_Text(n.imm);
+      }
       case Op::Shl:
         return Narrow(Operand(n.a, false) + " << " + Number_Text(n.imm));
       case Op::Add:
@@ -58,6 +64,13 @@ class Renderer {
       }
     }
     return "";
+  }
+
+  // A right shift as its style writes it, a bracketed or cast expression;
+  // empty when written plainly.
+  std::string Styled_Shift(const Node& n) {
+    if (n.op != Op::Shr || !style_.shift_right) return "";
+    return style_.shift_right(Operand(n.a, false), n.imm);
   }
 
   bool Narrowed(Op op) const {

@@ -26,6 +26,10 @@ struct Expression_Style {
   // passed through it (a cast back to a narrow work type, say), and what
   // it gives is an operand that needs no brackets.
   std::function<std::string(const std::string& arithmetic)> narrow;
+  // When set and not empty for a right shift, the text that stands for
+  // "operand >> shift": another form of the same value.
+  std::function<std::string(const std::string& operand, std::uint64_t shift)>
+      shift_right;
 };
 
 // The expression of one statement, with only the parentheses it needs:

@@ -56,8 +56,10 @@ const Target_Costs& Costs_Of(Target target) {
 // swaps nibbles. avr-gcc 5.4 shifts a byte or a 16-bit word by any constant
 // in straight-line code (these are its sequences' cycles), but a 32-bit or
 // 64-bit word only by 1, 2 and multiples of 8: any other count runs a loop
-// of one bit per pass.
-int Avr_Shift_Cost(int bytes, int k) {
+// of one bit per pass. A right shift of a 32-bit word by more than 8 is
+// written for AVR in byte-sized parts (Byte_Parts_Shift), whose cycles are
+// those of the moves and the narrow shifts.
+int Avr_Shift_Cost(int bytes, int k, bool right) {
   static constexpr int Byte[8] = {0, 1, 2, 3, 2, 3, 4, 3};
   static constexpr int Half[16] = {0, 2, 4, 6, 6, 8, 9, 5,
                                    2, 3, 4, 5, 4, 5, 6, 5};
@@ -65,6 +67,10 @@ int Avr_Shift_Cost(int bytes, int k) {
   if (k >= 8 * bytes) return bytes;  // clears the word
   if (bytes == 1) return Byte[k];
   if (bytes == 2) return Half[k];
+  static constexpr int Split[8] = {0, 41, 38, 35, 36, 33, 30, 25};
+  if (right && bytes == 4 && k > 24) return 4 + Byte[k - 24];
+  if (right && bytes == 4 && k > 16 && k < 24) return 3 + Half[k - 16];
+  if (right && bytes == 4 && k > 8 && k < 16) return Split[k - 8];
   if (k % 8 == 0) return bytes;  // byte moves and clears
   if (k == 1) return bytes;
   if (k == 2) return 2 * bytes;
@@ -109,7 +115,8 @@ int Node_Cost(const Statement& statement, const Node& node, int work_bits,
     case Op::Shl: {
       const int k = static_cast<int>(node.imm);
       const int shift =
-          avr ? Avr_Shift_Cost(bytes, k) : Word_Shift_Cost(work_bits, k);
+          avr ? Avr_Shift_Cost(bytes, k, node.op == Op::Shr)
+              : Word_Shift_Cost(work_bits, k);
       // The 32-bit cores shift into another register; AVR shifts in place.
       return shift + (avr && operand && Is_Leaf(*operand) ? copy : 0);
     }
@@ -146,6 +153,11 @@ const char* Target_Names() {
     return all;
   }();
   return names.c_str();
+}
+
+bool Byte_Parts_Shift(int work_bits, int shift, Target target) {
+  return target == Target::Avr && work_bits == 32 && shift > 8 &&
+         shift % 8 != 0 && shift < 32;
 }
 
 int Work_Bits(const Program& program, Target target) {

@@ -31,6 +31,16 @@ const char* Target_Names();
 // less than it; else 32.
 int Work_Bits(const Program& program, Target target);
 
+// True when a right shift by k of a value in a work type of work_bits bits
+// is to be written in byte-sized parts for the target: on AVR, for 32-bit
+// words and k > 8 but not a whole number of bytes, where avr-gcc would
+// loop over k single-bit shifts but moves bytes for free:
+//   k >= 24:     (uint8_t)(v >> 24) >> (k - 24)
+//   16 < k < 24: (uint16_t)(v >> 16) >> (k - 16)
+//   8 < k < 16:  ((v >> 16) << (16 - k)) + ((uint8_t)(v >> 8) >> (k - 8))
+// each equal to v >> k for v below 2^32.
+bool Byte_Parts_Shift(int work_bits, int shift, Target target);
+
 // The estimated cost of statements [first, last) on the target, in its
 // unit, with values kept in Work_Bits: the sum of each operation's cost.
 int Program_Cost(const Program& program, std::size_t first, std::size_t last,
