@@ -41,7 +41,7 @@ constexpr Target_Costs Table[] = {
     {Target::Avr, "avr", "cycles", 8, {1, 0, 2, 1, 1}, {1, 0, 2, 1, 1},
      ~std::uint64_t{0}},
     {Target::Cortex_M0, "cortex-m0", "instructions", 32, {1, 1, 3, 1, 1},
-     {2, 2, 6, 2, 2}, 256},
+     {2, 2, 4, 2, 2}, 256},
     {Target::Rv32, "rv32", "instructions", 32, {1, 2, 2, 1, 0},
      {4, 2, 5, 2, 0}, 2048},
 };

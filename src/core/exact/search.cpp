@@ -33,7 +33,8 @@ class Search {
     Generate();
     std::stable_sort(approximations_.begin(), approximations_.end(),
                      [](const Approximation& a, const Approximation& b) {
-                       return a.cost < b.cost;
+                       return a.cost != b.cost ? a.cost < b.cost
+                                               : a.ops < b.ops;
                      });
     Try_Comparisons_Of_X();
     for (const Approximation& a : approximations_) {
@@ -306,10 +307,16 @@ class Search {
     if (Better(core) && prove_(core)) best_ = std::move(core);
   }
 
+  // The lower cost on the target; between equal estimates, the fewer
+  // operations, which the chip's compiler is the likelier to turn into
+  // fewer instructions.
   bool Better(const Core_Program& core) const {
     if (!best_) return true;
     if (core.cost != best_->cost) return core.cost < best_->cost;
-    return core.remainder_cost < best_->remainder_cost;
+    if (core.remainder_cost != best_->remainder_cost)
+      return core.remainder_cost < best_->remainder_cost;
+    if (core.ops != best_->ops) return core.ops < best_->ops;
+    return core.remainder_ops < best_->remainder_ops;
   }
 
   // Small quotients: q = (x > d - 1) + (x > 2d - 1) + ...
