@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -215,6 +216,57 @@ TEST(ProveExact, ReportsItsProgressFromOneThreadUpToTheEnd) {
   for (std::size_t i = 1; i < reported.size(); ++i)
     EXPECT_LE(reported[i - 1], reported[i]);
   EXPECT_EQ(reported.back(), 1.0);
+}
+
+// The largest values a proof reports bound every value the program takes,
+// and reach the remainder's true bound d - 1, so code may keep a name in
+// the narrow type they allow.
+TEST(ProveExact, LargestValuesBoundEveryValueOfEveryStatement) {
+  for (const bool is_signed : {false, true}) {
+    for (const int bits : {8, 12, 16}) {
+      for (const std::uint64_t d : {3u, 7u, 10u, 100u, 641u}) {
+        const Exact_Division division = Find_Exact_Division(d, bits, is_signed);
+        const Program& p = division.program;
+        std::vector<std::uint64_t> largest;
+        ASSERT_TRUE(Prove_Symbolically(p, division.layout, d, 1 << 20, &largest));
+        ASSERT_EQ(largest.size(), p.statements.size());
+        std::vector<std::uint64_t> seen(largest.size(), 0);
+        const std::int64_t low = is_signed ? -(std::int64_t{1} << (bits - 1)) : 0;
+        const std::int64_t high =
+            (std::int64_t{1} << (is_signed ? bits - 1 : bits)) - 1;
+        for (std::int64_t v = low; v <= high; ++v) {
+          const Evaluation e = Evaluate(p, Input_Pattern(p, v));
+          ASSERT_EQ(e.fault, Fault::None);
+          for (std::size_t s = 0; s < seen.size(); ++s)
+            seen[s] = std::max(seen[s], e.values[s]);
+        }
+        for (std::size_t s = 0; s < seen.size(); ++s)
+          EXPECT_LE(seen[s], largest[s]) << d << " " << bits << " " << s;
+        if (!is_signed && static_cast<std::uint64_t>(high) >= d) {
+          EXPECT_EQ(largest.back(), d - 1) << d << " " << bits;
+        }
+      }
+    }
+  }
+}
+
+// A chip keeps the remainder in the narrowest type its proven range allows.
+TEST(FindExactDivision, KeepsTheRemainderInANarrowTypeForAChip) {
+  Search_Options m0;
+  m0.target = shiftdiv::Target::Cortex_M0;
+  const Exact_Division wide = Find_Exact_Division(10, 64, false, m0);
+  const std::vector<int> bits =
+      Statement_Bits(wide.program, shiftdiv::Target::Cortex_M0, wide.largest);
+  EXPECT_EQ(bits.front(), 64);
+  EXPECT_EQ(bits.back(), 32);
+  Search_Options avr;
+  avr.target = shiftdiv::Target::Avr;
+  const Exact_Division narrow = Find_Exact_Division(100, 32, false, avr);
+  EXPECT_EQ(Statement_Bits(narrow.program, shiftdiv::Target::Avr,
+                           narrow.largest)
+                .back(),
+            8);
+  EXPECT_TRUE(Find_Exact_Division(100, 32).largest.empty());
 }
 
 TEST(FindExactDivision, RefusesDivisorsAndWidthsOutsideItsRange) {

@@ -56,7 +56,7 @@ class C_Writer : public Writer {
     if (!written_.insert(div).second) return;
     out << "\n/* " << Exact_Headline(division) << ", exact for every x,\n * "
         << Proof_Text(division) << ": " << Exact_Cost(division) << ". */\n";
-    const Work work = Work_Of(p, division.target);
+    const Work work = Work_Of(p, division.target, division.largest);
     Function(out, div, p, division.layout.quotient_end, division.bits, work,
              is_signed);
     out << "\n";
@@ -76,22 +76,59 @@ class C_Writer : public Writer {
   }
 
  private:
-  // The unsigned type the steps compute in. A type narrower than int (on
-  // AVR) is promoted before each operation, so every addition, subtraction
-  // and left shift is cast back to it: the values are then those of the
-  // steps modulo 2^width, which Program's rules make the right ones, and no
-  // operation overflows the promoted int (operands are below 2^16 and
-  // shift counts below the type's width, Work_Bits makes sure).
+  // The unsigned type the steps compute in, and the narrower one a name
+  // may be kept in (Statement_Bits).
   struct Work {
     std::string type;
-    bool narrow = false;
     int bits = 32;
     Target target = Target::Generic;
+    std::vector<int> statement_bits;
   };
 
-  static Work Work_Of(const Program& p, Target target) {
-    const int bits = Work_Bits(p, target);
-    return {Work_Type(p, target), bits < 32, bits, target};
+  static Work Work_Of(const Program& p, Target target,
+                      const std::vector<std::uint64_t>& largest = {}) {
+    return {Work_Type(p, target), Work_Bits(p, target), target,
+            Statement_Bits(p, target, largest)};
+  }
+
+  // How statement s is written. A statement kept in a type narrower than
+  // int (on AVR) is promoted before each operation, and one narrower than
+  // the work type reads wider names, so every addition, subtraction and
+  // left shift is cast back to its type: the values are then those of the
+  // steps modulo 2^bits, which Program's rules and the proven ranges make
+  // the right ones, and no operation overflows a promoted int (operands
+  // are below 2^16 and shift counts below the type's width). A narrower
+  // name that a wider addition, subtraction or left shift reads is widened
+  // first, so that the result is not cut to its width; a comparison or
+  // right shift reads it as it is, exact.
+  static Expression_Style Style_Of(const Program& p, std::size_t s,
+                                   const Work& work) {
+    const int bits = work.statement_bits[s];
+    const std::string type = C_Type(bits);
+    Expression_Style style;
+    if (bits < 32 || bits < work.bits) {
+      style.narrow = [type](const std::string& arithmetic) {
+        return "(" + type + ")(" + arithmetic + ")";
+      };
+    }
+    if (bits < 32) {
+      // A constant beyond a 16-bit int is unsigned, not long.
+      style.constant = [](std::uint64_t value) {
+        return Number_Text(value) + (value > 0x7fff ? "u" : "");
+      };
+    }
+    style.arithmetic_name = [&p, &work, bits, type](std::size_t read) {
+      const std::string& name = p.statements[read].name;
+      return work.statement_bits[read] < bits ? "(" + type + ")" + name
+                                              : name;
+    };
+    style.shift_right = [&work, bits](const std::string& operand,
+                                      std::uint64_t shift) {
+      const int k = static_cast<int>(shift);
+      if (!Byte_Parts_Shift(bits, k, work.target)) return std::string();
+      return Byte_Parts(C_Type(bits), operand, k);
+    };
+    return style;
   }
 
   // operand >> k in byte-sized parts (Byte_Parts_Shift), each part back in
@@ -127,48 +164,41 @@ class C_Writer : public Writer {
       }
     }
     const std::string& work = work_type.type;
-    Expression_Style style;
-    if (work_type.narrow) {
-      style.narrow = [&work](const std::string& arithmetic) {
-        return "(" + work + ")(" + arithmetic + ")";
-      };
-      // A constant beyond a 16-bit int is unsigned, not long.
-      style.constant = [](std::uint64_t value) {
-        return Number_Text(value) + (value > 0x7fff ? "u" : "");
-      };
-    }
-    style.shift_right = [&work_type](const std::string& operand,
-                                     std::uint64_t shift) {
-      const int k = static_cast<int>(shift);
-      if (!Byte_Parts_Shift(work_type.bits, k, work_type.target))
-        return std::string();
-      return Byte_Parts(work_type.type, operand, k);
-    };
     const std::string result_type = C_Type(result_bits, is_signed);
     Open_Function(out, result_type, name, C_Type(p.input_bits, is_signed),
                   reads_x, work);
+    // The names of each type, types in order of their first name.
+    std::vector<std::pair<int, std::vector<std::string>>> declared;
     std::vector<std::string> names;
     for (std::size_t s = 0; s < end; ++s) {
       const std::string& n = p.statements[s].name;
-      if (live[s] && std::find(names.begin(), names.end(), n) == names.end()) {
-        names.push_back(n);
-      }
+      if (!live[s] || std::find(names.begin(), names.end(), n) != names.end())
+        continue;
+      names.push_back(n);
+      const int bits = work_type.statement_bits[s];
+      auto same = std::find_if(declared.begin(), declared.end(),
+                               [bits](const auto& d) { return d.first == bits; });
+      if (same == declared.end())
+        same = declared.insert(declared.end(), {bits, {}});
+      same->second.push_back(n);
     }
-    out << "    " << work;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      out << (i == 0 ? " " : ", ") << names[i];
+    for (const auto& [bits, of_type] : declared) {
+      out << "    " << (bits == work_type.bits ? work : C_Type(bits));
+      for (std::size_t i = 0; i < of_type.size(); ++i)
+        out << (i == 0 ? " " : ", ") << of_type[i];
+      out << ";\n";
     }
-    out << ";\n";
     if (!reads_x) out << "    (void)x;\n";
     for (std::size_t s = 0; s < end; ++s) {
       if (!live[s]) continue;
+      const Expression_Style style = Style_Of(p, s, work_type);
       const Node& top = p.statements[s].nodes.back();
       std::string value = Expression_Text(p, s, style);
       // The value of a right shift, comparison, xor or and of narrow
       // operands fits the type; the cast only says so.
-      if (work_type.narrow && (top.op == Op::Shr || top.op == Op::Greater ||
-                               top.op == Op::Xor || top.op == Op::And))
-        value = "(" + work + ")(" + value + ")";
+      if (style.narrow && (top.op == Op::Shr || top.op == Op::Greater ||
+                           top.op == Op::Xor || top.op == Op::And))
+        value = "(" + C_Type(work_type.statement_bits[s]) + ")(" + value + ")";
       out << "    " << p.statements[s].name << " = " << value << ";\n";
     }
     const std::string& result = p.statements[end - 1].name;

@@ -49,11 +49,14 @@ class Renderer {
         return Operand(n.a, false) + " >> " + Number_Text(n.imm);
       }
       case Op::Shl:
-        return Narrow(Operand(n.a, false) + " << " + Number_Text(n.imm));
+        return Narrow(Arithmetic_Operand(n.a, false) + " << " +
+                      Number_Text(n.imm));
       case Op::Add:
-        return Narrow(Operand(n.a, true) + " + " + Operand(n.b, false));
+        return Narrow(Arithmetic_Operand(n.a, true) + " + " +
+                      Arithmetic_Operand(n.b, false));
       case Op::Sub:
-        return Narrow(Operand(n.a, true) + " - " + Operand(n.b, false));
+        return Narrow(Arithmetic_Operand(n.a, true) + " - " +
+                      Arithmetic_Operand(n.b, false));
       case Op::Xor:
         return Operand(n.a, false) + " ^ " + Operand(n.b, false);
       case Op::And:
@@ -64,6 +67,14 @@ class Renderer {
       }
     }
     return "";
+  }
+
+  // An operand of an addition, subtraction or left shift.
+  std::string Arithmetic_Operand(std::int32_t i, bool sum_on_left) {
+    const Node& n = nodes_[i];
+    if (n.op == Op::Value && style_.arithmetic_name)
+      return style_.arithmetic_name(n.imm);
+    return Operand(i, sum_on_left);
   }
 
   // A right shift as its style writes it, a bracketed or cast expression;

@@ -1,5 +1,6 @@
 #include "core/target_cost.h"
 
+#include <algorithm>
 #include <string>
 
 namespace shiftdiv {
@@ -177,16 +178,70 @@ int Work_Bits(const Program& program, Target target) {
   return bits;
 }
 
+namespace {
+
+// Only additions, subtractions and left shifts (by less than `bits`) of
+// names, x and constants.
+bool Modular_Only(const Statement& statement, int bits) {
+  for (const Node& node : statement.nodes) {
+    switch (node.op) {
+      case Op::Input:
+      case Op::Value:
+      case Op::Const:
+      case Op::Add:
+      case Op::Sub:
+        break;
+      case Op::Shl:
+        if (node.imm >= static_cast<std::uint64_t>(bits)) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> Statement_Bits(const Program& program, Target target,
+                                const std::vector<std::uint64_t>& largest) {
+  const std::size_t count = program.statements.size();
+  const int work_bits = Work_Bits(program, target);
+  std::vector<int> bits(count, work_bits);
+  if (target == Target::Generic || largest.size() != count) return bits;
+  for (std::size_t first = 0; first < count; ++first) {
+    const std::string& name = program.statements[first].name;
+    bool assigned_before = false;
+    for (std::size_t s = 0; s < first; ++s)
+      assigned_before = assigned_before || program.statements[s].name == name;
+    if (assigned_before) continue;
+    int narrow = Costs_Of(target).narrowest_work_bits;
+    std::uint64_t most = 0;
+    for (std::size_t s = first; s < count; ++s)
+      if (program.statements[s].name == name) most = std::max(most, largest[s]);
+    while (narrow < work_bits && most > Low_Mask(narrow)) narrow *= 2;
+    bool fits = narrow < work_bits;
+    for (std::size_t s = first; s < count && fits; ++s)
+      if (program.statements[s].name == name)
+        fits = Modular_Only(program.statements[s], narrow);
+    if (!fits) continue;
+    for (std::size_t s = first; s < count; ++s)
+      if (program.statements[s].name == name) bits[s] = narrow;
+  }
+  return bits;
+}
+
 int Program_Cost(const Program& program, std::size_t first, std::size_t last,
-                 Target target) {
+                 Target target, const std::vector<int>* statement_bits) {
   if (target == Target::Generic) return Count_Ops(program, first, last);
   const Target_Costs& costs = Costs_Of(target);
   const int work_bits = Work_Bits(program, target);
   int total = 0;
   for (std::size_t s = first; s < last; ++s) {
     const Statement& statement = program.statements[s];
+    const int bits = statement_bits ? (*statement_bits)[s] : work_bits;
     for (const Node& node : statement.nodes)
-      total += Node_Cost(statement, node, work_bits, costs);
+      total += Node_Cost(statement, node, bits, costs);
   }
   return total;
 }

@@ -6,8 +6,10 @@
 #define SHIFTDIV_TARGET_COST_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/straight_line.h"
 
@@ -41,10 +43,22 @@ int Work_Bits(const Program& program, Target target);
 // each equal to v >> k for v below 2^32.
 bool Byte_Parts_Shift(int work_bits, int shift, Target target);
 
+// The width each statement is computed in on the target, given the largest
+// value the proof shows for each statement (one per statement; anything
+// else leaves every statement at Work_Bits). A name all of whose
+// statements only add, subtract and shift left, and whose values fit a
+// narrower type that the target computes in (at least 32 bits on the
+// 32-bit cores, 8 on AVR), is kept in that type: such a statement's value
+// modulo 2^bits needs only its operands modulo 2^bits.
+std::vector<int> Statement_Bits(const Program& program, Target target,
+                                const std::vector<std::uint64_t>& largest);
+
 // The estimated cost of statements [first, last) on the target, in its
-// unit, with values kept in Work_Bits: the sum of each operation's cost.
+// unit: the sum of each operation's cost, at the width of each statement
+// (statement_bits, one per statement, or else Work_Bits throughout).
 int Program_Cost(const Program& program, std::size_t first, std::size_t last,
-                 Target target);
+                 Target target,
+                 const std::vector<int>* statement_bits = nullptr);
 
 }  // namespace shiftdiv
 

@@ -128,6 +128,25 @@ Core_Program Power_Of_Two(std::uint64_t divisor, int bits, int width, int a) {
   return core;
 }
 
+// For a chip, the proof once more, now keeping each statement's largest
+// value, and the cost of the code that keeps names in the narrow types
+// those values allow.
+Exact_Division With_Value_Bounds(Exact_Division division) {
+  if (division.target == Target::Generic) return division;
+  const Program& p = division.program;
+  if (!Prove_Symbolically(p, division.layout, division.divisor,
+                          std::size_t{1} << 20, &division.largest))
+    throw std::logic_error("a proven division no longer proven");
+  const std::vector<int> bits =
+      Statement_Bits(p, division.target, division.largest);
+  division.cost =
+      Program_Cost(p, 0, division.layout.quotient_end, division.target, &bits);
+  division.remainder_cost =
+      Program_Cost(p, division.layout.quotient_end, p.statements.size(),
+                   division.target, &bits);
+  return division;
+}
+
 }  // namespace
 
 Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
@@ -171,10 +190,10 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     if (!Prove_Symbolically(division.program, division.layout, divisor,
                             options.proof_budget))
       throw std::logic_error("unproven simple division");
-    return division;
+    return With_Value_Bounds(std::move(division));
   }
   const Core_Frame frame{divisor, bits, largest, width, options.target};
-  return finish(Search_Core(frame, proven));
+  return With_Value_Bounds(finish(Search_Core(frame, proven)));
 }
 
 bool Prove_Exact(const Exact_Division& division, Proof proof,

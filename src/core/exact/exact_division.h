@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/exact/symbolic_proof.h"
 #include "core/exact/trial_check.h"
@@ -35,6 +36,10 @@ struct Exact_Division {
   Target target = Target::Generic;  // the chip the search minimised for
   int cost = 0;            // of the quotient there, in Cost_Unit(target)
   int remainder_cost = 0;  // that the remainder adds
+  // For a target other than the generic one, the largest value the proof
+  // shows for each statement, which lets code keep a name in a narrower
+  // type (Statement_Bits); empty otherwise.
+  std::vector<std::uint64_t> largest;
   Proof proof = Proof::Bound;
 };
 

@@ -135,10 +135,12 @@ class Correction_Check {
 
 class Case_Prover {
  public:
+  // With `bounds` set, every shown case widens the largest values so far.
   Case_Prover(const Program& program, const Division_Layout& layout,
-              std::uint64_t divisor)
+              std::uint64_t divisor, bool bounds = false)
       : program_(program), layout_(layout), divisor_(divisor),
         narrow_(program.width != 32 && program.width != 64) {
+    if (bounds) largest_.assign(program.statements.size(), 0);
     const std::vector<Node>& nodes =
         program.statements[layout.quotient].nodes;
     if (const auto parts = Correction_Shape(nodes)) {
@@ -150,6 +152,9 @@ class Case_Prover {
   // Whether the last Undecided case wants a narrower interval rather than
   // more fixed low bits.
   bool Wants_Interval() const { return wants_interval_; }
+
+  // The largest value of each statement over the cases shown so far.
+  const std::vector<Wide>& Largest() const { return largest_; }
 
   Outcome Analyse(const Input_Case& input) {
     wants_interval_ = true;
@@ -188,10 +193,30 @@ class Case_Prover {
     if (!analysis.Same_Modulo(q, wanted_q) ||
         !analysis.Same_Modulo(forms.back(), wanted_r))
       return Outcome::Failed;
+    Widen_Largest(analysis, forms);
     return Outcome::Shown;
   }
 
  private:
+  // On a shown case: each statement's value lies in its form's range,
+  // unless it wrapped or is known only modulo 2^width. For unsigned x the
+  // remainder, shown equal to n - d Q, is n mod d.
+  void Widen_Largest(const Affine_Analysis& analysis,
+                     const std::vector<Form>& forms) {
+    if (largest_.empty()) return;
+    const Wide top = Power_Of_Two_Wide(program_.width) - 1;
+    for (std::size_t s = 0; s < forms.size(); ++s) {
+      Wide most = top;
+      if (!forms[s].modular && !forms[s].wrapped) {
+        if (const std::optional<Bounds> range = analysis.Range(forms[s]))
+          most = std::min(top, range->second);
+      }
+      if (s + 1 == forms.size() && !program_.input_signed)
+        most = std::min(most, static_cast<Wide>(divisor_) - 1);
+      largest_[s] = std::max(largest_[s], most);
+    }
+  }
+
   // The quotient statement shown to be floor(n / d), as a fresh symbol.
   Outcome Quotient(Affine_Analysis& analysis, const std::vector<Form>& forms,
                    bool negative, Form* out) {
@@ -255,6 +280,7 @@ class Case_Prover {
   // Code computes such a program in a wider type, where a statement that
   // wraps modulo 2^width would keep other high bits.
   bool narrow_;
+  std::vector<Wide> largest_;  // empty unless bounds are collected
 };
 
 // Below this many fixed low bits a case is split by its next low bit, which
@@ -287,9 +313,11 @@ class Parallel_Proof {
  public:
   Parallel_Proof(const Program& program, const Division_Layout& layout,
                  std::uint64_t divisor, std::size_t budget,
-                 std::vector<Input_Case> pending, std::size_t done)
+                 std::vector<Input_Case> pending, std::size_t done,
+                 std::vector<Wide> largest)
       : program_(program), layout_(layout), divisor_(divisor),
-        budget_(budget), pending_(std::move(pending)), cases_(done) {}
+        budget_(budget), largest_(std::move(largest)),
+        pending_(std::move(pending)), cases_(done) {}
 
   bool Run() {
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -302,10 +330,12 @@ class Parallel_Proof {
   }
 
   std::size_t Cases() const { return cases_; }
+  // The largest values over every case, when collected.
+  const std::vector<Wide>& Largest() const { return largest_; }
 
  private:
   void Work() {
-    Case_Prover prover(program_, layout_, divisor_);
+    Case_Prover prover(program_, layout_, divisor_, !largest_.empty());
     std::vector<Input_Case> children;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -333,6 +363,8 @@ class Parallel_Proof {
       pending_.insert(pending_.end(), children.begin(), children.end());
       idle_.notify_all();
     }
+    for (std::size_t s = 0; s < largest_.size(); ++s)
+      largest_[s] = std::max(largest_[s], prover.Largest()[s]);
     idle_.notify_all();
   }
 
@@ -340,6 +372,7 @@ class Parallel_Proof {
   Division_Layout layout_;
   std::uint64_t divisor_;
   std::size_t budget_;
+  std::vector<Wide> largest_;  // guarded by mutex_ once threads run
   std::mutex mutex_;
   std::condition_variable idle_;
   std::vector<Input_Case> pending_;
@@ -352,8 +385,21 @@ class Parallel_Proof {
 
 std::size_t Last_Proof_Cases() { return last_cases; }
 
+namespace {
+
+void Store_Largest(const std::vector<Wide>& found,
+                   std::vector<std::uint64_t>* largest) {
+  if (!largest) return;
+  largest->clear();
+  for (const Wide most : found)
+    largest->push_back(static_cast<std::uint64_t>(most));
+}
+
+}  // namespace
+
 bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
-                        std::uint64_t divisor, std::size_t budget) {
+                        std::uint64_t divisor, std::size_t budget,
+                        std::vector<std::uint64_t>* largest) {
   last_cases = 0;
   const std::size_t count = program.statements.size();
   if (divisor < 1 || program.width < 1 || program.width > 64 ||
@@ -363,7 +409,7 @@ bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
       (layout.dividend != Division_Layout::From_Input &&
        layout.dividend >= layout.quotient))
     return false;
-  Case_Prover prover(program, layout, divisor);
+  Case_Prover prover(program, layout, divisor, largest != nullptr);
   std::vector<Input_Case> pending;
   if (program.input_signed) {
     const Wide half = Power_Of_Two_Wide(program.input_bits - 1);
@@ -376,9 +422,10 @@ bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
   while (!pending.empty()) {
     if (last_cases == Cases_Before_Threads) {
       Parallel_Proof proof(program, layout, divisor, budget,
-                           std::move(pending), last_cases);
+                           std::move(pending), last_cases, prover.Largest());
       const bool shown = proof.Run();
       last_cases = proof.Cases();
+      if (shown) Store_Largest(proof.Largest(), largest);
       return shown;
     }
     const Input_Case input = pending.back();
@@ -389,6 +436,7 @@ bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
     if (outcome == Outcome::Failed || input.span == 0) return false;
     Split(input, !prover.Wants_Interval(), pending);
   }
+  Store_Largest(prover.Largest(), largest);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/straight_line.h"
 
@@ -38,8 +39,13 @@ struct Division_Layout {
 // x - d q modulo 2^width. A case that shows nothing false but not all it
 // must is split, by its next low bit or by halving its interval; at most
 // `budget` cases are analysed before the proof gives up (false).
+// When `largest` is given and the proof succeeds, it receives for each
+// statement the largest value the proof shows it can take: the largest
+// over all cases of the statement's range, or 2^width - 1 where the value
+// wraps or is known only modulo 2^width.
 bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
-                        std::uint64_t divisor, std::size_t budget);
+                        std::uint64_t divisor, std::size_t budget,
+                        std::vector<std::uint64_t>* largest = nullptr);
 
 // Cases analysed by the last Prove_Symbolically on this thread, for the
 // bench.
