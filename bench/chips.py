@@ -55,6 +55,8 @@ def arguments():
                    help="only check correctness, at -O2")
     p.add_argument("--generic", action="store_true", help="never pass --target")
     p.add_argument("--csv", action="store_true")
+    p.add_argument("--markdown", action="store_true",
+                   help="after the table, the ratios by chip and width as Markdown")
     p.add_argument("--samples", type=int,
                    help="pseudo-random x checked above 16 bits (default "
                         "100000 on AVR, 1000000 elsewhere)")
@@ -124,6 +126,23 @@ def target_flags(exe, chips, generic):
 HEADER = ["target", "B", "d", "opt", "op", "compiler", "shiftdiv", "ratio",
           "bytes cc", "bytes sd", "model", "shiftdiv code"]
 NOTE = HEADER.index("shiftdiv code")
+
+
+def markdown(table, flags):
+    """Compiler / shiftdiv for the quotient and the remainder, one row per
+    chip, width and optimisation level, one column per divisor."""
+    divisors = sorted({int(r[2]) for r in table})
+    ratio = {(r[0], r[1], r[3], int(r[2]), r[4]): r[7] for r in table}
+    keys = sorted({(r[0], int(r[1]), r[3]) for r in table},
+                  key=lambda k: ([c.name for c in targets.CHIPS].index(k[0]), k[1], k[2]))
+    lines = ["| chip | flag | B | opt | " + " | ".join("d = %d" % d for d in divisors) + " |",
+             "|---|---|---:|---|" + "---:|" * len(divisors)]
+    for chip, bits, opt in keys:
+        cells = [" / ".join(ratio.get((chip, str(bits), opt, d, op), "") for op in ("div", "mod"))
+                 for d in divisors]
+        flag = "`--target %s`" % flags[chip] if flags[chip] else "none"
+        lines.append("| %s | %s | %d | %s | %s |" % (chip, flag, bits, opt, " | ".join(cells)))
+    return lines
 
 
 def calibration(table):
@@ -221,6 +240,8 @@ def main():
         if not a.csv:
             for line in calibration(table):
                 print(line)
+        if a.markdown:
+            print("\n".join([""] + markdown(table, flags)))
         for r in table:
             if r[NOTE].startswith("MULTIPLIES"):
                 print("warning: %s B=%s d=%s %s %s: shiftdiv's code multiplies: %s"
