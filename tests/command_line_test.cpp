@@ -124,7 +124,7 @@ TEST(CommandLine, UsageErrors) {
       {{"-b", "33", "3"}, "--bits must be from 1 to 32, not 33"},
       {{"-b", "", "3"}, "--bits: '' is not a whole number"},
       {{"-f", "xml", "3"},
-       "--format: unknown format 'xml' (text, json, csv, c or verilog)"},
+       "--format: unknown format 'xml' (text, json, csv, c, verilog or vhdl)"},
       {{"1"}, "divisor '1' is outside 2 to 1024"},
       {{"1025"}, "divisor '1025' is outside 2 to 1024"},
       {{"2-1025"}, "divisor '2-1025' is outside 2 to 1024"},
@@ -251,6 +251,9 @@ TEST(CommandLine, CodeIsWrittenOncePerName) {
   const std::string v =
       Shiftdiv({"-e", "-f", "verilog", "-b", "8", "10", "10"}).out;
   EXPECT_EQ(count(v, "module shiftdiv_div_10_8 "), 1u);
+  const std::string vhdl =
+      Shiftdiv({"-e", "-f", "vhdl", "-b", "8", "10", "10", "-s", "10"}).out;
+  EXPECT_EQ(count(vhdl, "entity shiftdiv_sdiv_10_8 is"), 1u);
   EXPECT_EQ(count(Shiftdiv({"-m", "5", "-m", "5", "-f", "c"}).out,
                   "shiftdiv_mul_5_32("),
             1u);

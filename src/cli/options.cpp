@@ -44,7 +44,7 @@ const char* const Usage =
     "                      cortex-m0 or rv32 (instructions)\n"
     "  -m, --multiply C    x * C with shifts and adds, C from 1 to 4294967295;\n"
     "                      may be given more than once\n"
-    "  -f, --format FMT    text (default), json, csv, c or verilog\n"
+    "  -f, --format FMT    text (default), json, csv, c, verilog or vhdl\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -130,7 +130,8 @@ std::string Parse_Format(std::string_view text, Format& format) {
                  {"json", Format::Json},
                  {"csv", Format::Csv},
                  {"c", Format::C},
-                 {"verilog", Format::Verilog}};
+                 {"verilog", Format::Verilog},
+                 {"vhdl", Format::Vhdl}};
   for (const auto& f : formats) {
     if (text == f.name) {
       format = f.format;
@@ -138,7 +139,7 @@ std::string Parse_Format(std::string_view text, Format& format) {
     }
   }
   return "--format: unknown format " + Quoted(text) +
-         " (text, json, csv, c or verilog)";
+         " (text, json, csv, c, verilog or vhdl)";
 }
 
 // A divisor, or an inclusive range A-B of them, within [Min_Divisor, most]

@@ -48,9 +48,12 @@ class Renderer {
         if (!styled.empty()) return styled;
         return Operand(n.a, false) + " >> " + Number_Text(n.imm);
       }
-      case Op::Shl:
+      case Op::Shl: {
+        const std::string styled = Styled_Shift(n);
+        if (!styled.empty()) return styled;
         return Narrow(Arithmetic_Operand(n.a, false) + " << " +
                       Number_Text(n.imm));
+      }
       case Op::Add:
         return Narrow(Arithmetic_Operand(n.a, true) + " + " +
                       Arithmetic_Operand(n.b, false));
@@ -58,9 +61,11 @@ class Renderer {
         return Narrow(Arithmetic_Operand(n.a, true) + " - " +
                       Arithmetic_Operand(n.b, false));
       case Op::Xor:
-        return Operand(n.a, false) + " ^ " + Operand(n.b, false);
+        return Operand(n.a, false) + " " + style_.xor_operator + " " +
+               Operand(n.b, false);
       case Op::And:
-        return Operand(n.a, false) + " & " + Operand(n.b, false);
+        return Operand(n.a, false) + " " + style_.and_operator + " " +
+               Operand(n.b, false);
       case Op::Greater: {
         const std::string test = Operand(n.a, false) + " > " + Constant(n.imm);
         return style_.comparison ? style_.comparison(test) : "(" + test + ")";
@@ -77,11 +82,14 @@ class Renderer {
     return Operand(i, sum_on_left);
   }
 
-  // A right shift as its style writes it, a bracketed or cast expression;
-  // empty when written plainly.
+  // A shift as its style writes it, a bracketed, cast or called
+  // expression; empty when written plainly.
   std::string Styled_Shift(const Node& n) {
-    if (n.op != Op::Shr || !style_.shift_right) return "";
-    return style_.shift_right(Operand(n.a, false), n.imm);
+    if (n.op == Op::Shr && style_.shift_right)
+      return style_.shift_right(Operand(n.a, false), n.imm);
+    if (n.op == Op::Shl && style_.shift_left)
+      return style_.shift_left(Operand(n.a, false), n.imm);
+    return "";
   }
 
   bool Narrowed(Op op) const {
@@ -121,6 +129,18 @@ std::vector<std::string> Program_Steps(const Program& program) {
                     Expression_Text(program, s));
   }
   return steps;
+}
+
+std::vector<std::string> Numbered_Names(const Program& program) {
+  std::vector<std::string> numbered;
+  for (std::size_t s = 0; s < program.statements.size(); ++s) {
+    const std::string& name = program.statements[s].name;
+    std::size_t count = 1;
+    for (std::size_t t = 0; t < s; ++t)
+      count += program.statements[t].name == name ? 1 : 0;
+    numbered.push_back(name + "_" + Number_Text(count));
+  }
+  return numbered;
 }
 
 std::vector<std::string> Assigned_Names(const Program& program,

@@ -33,6 +33,12 @@ struct Expression_Style {
   // "operand >> shift": another form of the same value.
   std::function<std::string(const std::string& operand, std::uint64_t shift)>
       shift_right;
+  // The same for a left shift.
+  std::function<std::string(const std::string& operand, std::uint64_t shift)>
+      shift_left;
+  // The operators of xor and and.
+  std::string xor_operator = "^";
+  std::string and_operator = "&";
 };
 
 // The expression of one statement, with only the parentheses it needs:
@@ -43,6 +49,10 @@ std::string Expression_Text(const Program& program, std::size_t statement,
 
 // "name = expression" for each statement, in order.
 std::vector<std::string> Program_Steps(const Program& program);
+
+// One name per statement for languages that assign a name once: q_1, q_2,
+// ... for the successive values of q.
+std::vector<std::string> Numbered_Names(const Program& program);
 
 // The names assigned by statements [first, last), each once, in order of
 // first assignment.

@@ -66,6 +66,8 @@ std::unique_ptr<Writer> Make_Writer(Format format) {
       return Make_C_Writer();
     case Format::Verilog:
       return Make_Verilog_Writer();
+    case Format::Vhdl:
+      return Make_Vhdl_Writer();
     case Format::Text:
       break;
   }

@@ -84,7 +84,6 @@ class Verilog_Writer : public Writer {
   // values of q: a net is assigned once.
   std::vector<std::string> Wires(std::ostream& out, const Program& p) {
     std::vector<std::string> wires;
-    std::vector<std::string> names;
     Expression_Style style;
     // A program may compute wider than its input (a product needs the bits
     // of x and of the constant); x is extended once, with zeros or with its
@@ -105,14 +104,10 @@ class Verilog_Writer : public Writer {
                           : "{{" + Number_Text(p.width - 1) + "{1'b0}}, " +
                                 test + "}";
     };
+    wires = Numbered_Names(p);
     for (std::size_t s = 0; s < p.statements.size(); ++s) {
-      names.push_back(p.statements[s].name);
-      std::size_t count = 0;
-      for (const std::string& n : names) count += n == names.back();
-      const std::string wire = names.back() + "_" + Number_Text(count);
-      out << "    wire " << Bus(p.width) << " " << wire << " = "
+      out << "    wire " << Bus(p.width) << " " << wires[s] << " = "
           << Expression_Text(p, s, style) << ";\n";
-      wires.push_back(wire);
     }
     return wires;
   }

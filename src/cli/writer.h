@@ -34,6 +34,7 @@ std::unique_ptr<Writer> Make_Json_Writer();
 std::unique_ptr<Writer> Make_Csv_Writer();
 std::unique_ptr<Writer> Make_C_Writer();
 std::unique_ptr<Writer> Make_Verilog_Writer();
+std::unique_ptr<Writer> Make_Vhdl_Writer();
 
 std::unique_ptr<Writer> Make_Writer(Format format);
 

@@ -18,41 +18,17 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-SPREAD = [2, 3, 5, 6, 7, 10, 11, 100, 127, 641, 1000, 1023, 1024]
-SPREAD_32 = [2, 3, 5, 7, 10, 127, 999, 1000, 1021, 1023, 1024]
-CONSTANTS = [1, 3, 10, 255, 1000, 65535, 0xAAAAAAAA, 0xFFFFFFFF]
+from hdl_check import (CONSTANTS, LARGE, SKIP, SPREAD, SPREAD_32, fail,
+                       run, shiftdiv, status, truncated)
+
 COMMENT = re.compile(r"q minus floor\(x / (\d+)\) runs from ([+-]?\d+) "
                      r"\(at x = (\d+)\) to ([+-]?\d+) \(at x = (\d+)\)")
 MODULE = re.compile(r"^module (\w+) \($", re.M)
 PORT = re.compile(r"^\s*(input|output)\s+wire\s+(?:signed\s+)?\[(\d+):0\]\s+(\w+)",
                   re.M)
-# Divisors past the table, for --exact only.
-LARGE = [4095, 4096, 86400, 1000000, 4294967295]
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL " + message)
-
-
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, **kw)
-
-
-def shiftdiv(exe, args):
-    r = run([exe] + args)
-    if r.returncode != 0 or not r.stdout:
-        fail("shiftdiv %s: status %d, %s" % (" ".join(args), r.returncode,
-                                               r.stderr.strip()))
-        return ""
-    return r.stdout
 
 
 def modules_of(text):
@@ -184,14 +160,6 @@ def sim_approx(exe, work):
     return "approx at %d bits, %d divisors, 4 term settings" % (bits, len(SPREAD))
 
 
-def truncated(x, d, bits):
-    """C's x / d and x % d of the bits-bit pattern x read as two's
-    complement, as bits-bit patterns."""
-    v = x - (1 << bits) if x >> (bits - 1) else x
-    q = abs(v) // d * (1 if v >= 0 else -1)
-    return {"q": q % (1 << bits), "r": (v - q * d) % (1 << bits)}
-
-
 def sim_exact(exe, work):
     bits = 12
     divisors = SPREAD + LARGE
@@ -286,11 +254,7 @@ def main():
             done = sim_approx(exe, work)
         else:
             done = sim_exact(exe, work)
-    if failures:
-        print("%d failure(s)" % len(failures))
-        return 1
-    print("ok: " + done)
-    return 0
+    return status(done)
 
 
 if __name__ == "__main__":
