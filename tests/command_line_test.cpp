@@ -152,6 +152,10 @@ TEST(CommandLine, UsageErrors) {
       {{"-s", "3"}, "--signed applies only to --exact"},
       {{"--signed", "-m", "3"}, "--signed applies only to --exact"},
       {{"--target", "avr", "3"}, "--target applies only to --exact"},
+      {{"--stages", "2", "-e", "3"}, "--stages applies only to -f verilog and -f vhdl"},
+      {{"-e", "--valid", "-f", "c", "3"}, "--valid applies only to -f verilog and -f vhdl"},
+      {{"-f", "vhdl", "--stages", "65", "3"}, "--stages must be from 0 to 64, not 65"},
+      {{"-f", "verilog", "--stages", "-1", "3"}, "--stages: '-1' is not a whole number"},
       {{"--target=generic", "-m", "3"}, "--target applies only to --exact"},
       {{"-e", "--target", "x86", "3"},
        "--target: unknown target 'x86' (generic, avr, cortex-m0, rv32)"},
@@ -254,6 +258,11 @@ TEST(CommandLine, CodeIsWrittenOncePerName) {
   const std::string vhdl =
       Shiftdiv({"-e", "-f", "vhdl", "-b", "8", "10", "10", "-s", "10"}).out;
   EXPECT_EQ(count(vhdl, "entity shiftdiv_sdiv_10_8 is"), 1u);
+  // --stages 0 is the combinational block itself.
+  for (const char* format : {"verilog", "vhdl"}) {
+    EXPECT_EQ(Shiftdiv({"-e", "-f", format, "--stages", "0", "10"}).out,
+              Shiftdiv({"-e", "-f", format, "10"}).out);
+  }
   EXPECT_EQ(count(Shiftdiv({"-m", "5", "-m", "5", "-f", "c"}).out,
                   "shiftdiv_mul_5_32("),
             1u);

@@ -60,7 +60,7 @@ int Run_Command_Line(int argc, char** argv, std::ostream& out,
   } else if (o.action == Options::Action::Version) {
     out << "shiftdiv " SHIFTDIV_VERSION "\n";
   } else {
-    const auto writer = Make_Writer(o.format);
+    const auto writer = Make_Writer(o.format, Hardware{o.stages, o.valid});
     Write_All(o, *writer, out);
   }
   if (!out.flush()) {

@@ -45,6 +45,10 @@ const char* const Usage =
     "  -m, --multiply C    x * C with shifts and adds, C from 1 to 4294967295;\n"
     "                      may be given more than once\n"
     "  -f, --format FMT    text (default), json, csv, c, verilog or vhdl\n"
+    "      --stages N      with verilog or vhdl: N register stages (0 to 64,\n"
+    "                      default 0, combinational), a latency of N cycles\n"
+    "      --valid         with verilog or vhdl: in_valid and out_valid ports\n"
+    "                      that travel through the stages with x\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -62,6 +66,9 @@ constexpr std::uint64_t Max_Exact_Divisor = 0xFFFFFFFFu;
 // --quick and --target have no short form; getopt_long returns these.
 constexpr int Quick_Option = 256;
 constexpr int Target_Option = 257;
+constexpr int Stages_Option = 258;
+constexpr int Valid_Option = 259;
+constexpr int Max_Stages = 64;
 
 const option Long_Options[] = {
     {"terms", required_argument, nullptr, 'n'},
@@ -72,6 +79,8 @@ const option Long_Options[] = {
     {"signed", no_argument, nullptr, 's'},
     {"quick", no_argument, nullptr, Quick_Option},
     {"target", required_argument, nullptr, Target_Option},
+    {"stages", required_argument, nullptr, Stages_Option},
+    {"valid", no_argument, nullptr, Valid_Option},
     {"multiply", required_argument, nullptr, 'm'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -167,7 +176,7 @@ std::string Parse_Divisors(std::string_view text, std::uint64_t most,
 }
 
 // The rules that tie options to each other, once all are known.
-std::string Check_Combination(Options& o, bool terms_given,
+std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
                               std::uint64_t bits) {
   if (terms_given && o.by_precision) {
     return "--terms and --precision cannot be used together";
@@ -194,6 +203,12 @@ std::string Check_Combination(Options& o, bool terms_given,
   if (o.target_given && o.kind != Request_Kind::Exact) {
     return "--target applies only to --exact";
   }
+  const bool hardware =
+      o.format == Format::Verilog || o.format == Format::Vhdl;
+  if ((stages_given || o.valid) && !hardware) {
+    return std::string(stages_given ? "--stages" : "--valid") +
+           " applies only to -f verilog and -f vhdl";
+  }
   if (o.kind == Request_Kind::Multiply) {
     if (!o.divisors.empty()) return "--multiply takes no divisors";
     for (const std::uint64_t c : o.constants) {
@@ -217,6 +232,7 @@ Parsed_Options Parse_Options(int argc, char** argv) {
   Options& o = parsed.options;
   std::string& error = parsed.error;
   bool terms_given = false;
+  bool stages_given = false;
   std::uint64_t bits = o.bits;
   opterr = 0;
   optind = 0;  // 0, not 1: glibc then starts afresh, permutation included
@@ -253,6 +269,14 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         break;
       case Quick_Option:
         o.quick = true;
+        break;
+      case Stages_Option:
+        stages_given = true;
+        error = Parse_In_Range("--stages", optarg, 0, Max_Stages, value);
+        o.stages = static_cast<int>(value);
+        break;
+      case Valid_Option:
+        o.valid = true;
         break;
       case Target_Option:
         if (const std::optional<Target> target = Target_Named(optarg)) {
@@ -299,7 +323,8 @@ Parsed_Options Parse_Options(int argc, char** argv) {
     error = Parse_Divisors(argv[i], most_divisor, range);
     o.divisors.push_back(range);
   }
-  if (error.empty()) error = Check_Combination(o, terms_given, bits);
+  if (error.empty())
+    error = Check_Combination(o, terms_given, stages_given, bits);
   return parsed;
 }
 

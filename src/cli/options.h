@@ -31,6 +31,8 @@ struct Options {
   float precision = 0;        // -p
   int bits = 32;              // -b
   Format format = Format::Text;
+  int stages = 0;      // --stages: register stages of Verilog and VHDL
+  bool valid = false;  // --valid: in_valid and out_valid through them
   // Divisors in the order given: each operand is an inclusive range, a
   // single divisor being a range of one.
   struct Divisor_Range {

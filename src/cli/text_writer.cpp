@@ -56,7 +56,7 @@ std::unique_ptr<Writer> Make_Text_Writer() {
   return std::make_unique<Text_Writer>();
 }
 
-std::unique_ptr<Writer> Make_Writer(Format format) {
+std::unique_ptr<Writer> Make_Writer(Format format, const Hardware& hardware) {
   switch (format) {
     case Format::Json:
       return Make_Json_Writer();
@@ -65,9 +65,9 @@ std::unique_ptr<Writer> Make_Writer(Format format) {
     case Format::C:
       return Make_C_Writer();
     case Format::Verilog:
-      return Make_Verilog_Writer();
+      return Make_Verilog_Writer(hardware);
     case Format::Vhdl:
-      return Make_Vhdl_Writer();
+      return Make_Vhdl_Writer(hardware);
     case Format::Text:
       break;
   }

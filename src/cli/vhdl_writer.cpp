@@ -9,6 +9,7 @@
 
 #include "cli/code_names.h"
 #include "cli/descriptions.h"
+#include "cli/pipeline.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
 
@@ -39,6 +40,8 @@ void Comment(std::ostream& out, const std::string& text) {
 
 class Vhdl_Writer : public Writer {
  public:
+  explicit Vhdl_Writer(const Hardware& hardware) : hardware_(hardware) {}
+
   void Begin(std::ostream& out, Request_Kind, Target) override {
     out << "-- " << Generated_By() << "\n";
   }
@@ -46,11 +49,11 @@ class Vhdl_Writer : public Writer {
   void Write(std::ostream& out, const Sum_Analysis& sum) override {
     const std::string name = Code_Name("approx", sum.divisor, sum.bits);
     if (!written_.insert(name).second) return;
-    Comment(out, Sum_Headline(sum) + ". q is\n  " +
-                     Sum_Expression(sum) + "\nexactly for every x" +
+    Comment(out, Sum_Headline(sum) + ". q is\n  " + Sum_Expression(sum) +
+                     "\nexactly for every x" +
                      (sum.wrap_free ? "; no intermediate value wraps" : "") +
                      ".\n" + Sum_Factor(sum) + ".\nq " +
-                     Sum_Quotient_Error(sum) + ".");
+                     Sum_Quotient_Error(sum) + "." + Latency_Text());
     const std::string port = Vector("unsigned", sum.bits);
     Open(out, name, port, {{"q", port}});
     std::string text;
@@ -58,8 +61,17 @@ class Vhdl_Writer : public Writer {
       if (!text.empty()) text += t.sign > 0 ? " + " : " - ";
       text += "shift_right(x, " + Number_Text(t.shift) + ")";
     }
-    out << "begin\n  q <= " << text << ";\n";
-    Close(out);
+    if (!Pipelined()) {
+      out << "begin\n  q <= " << text << ";\nend architecture rtl;\n";
+      return;
+    }
+    // One expression: its value is registered once per stage.
+    Body body;
+    body.declarations = "  signal q_0 : " + port + ";\n";
+    body.assignments = "  q_0 <= " + text + ";\n";
+    const std::string last = Delay(body, "q_0", "q_0", port);
+    body.assignments += "  q <= " + last + ";\n";
+    Finish(out, body);
   }
 
   void Write(std::ostream& out, const Exact_Division& division) override {
@@ -68,23 +80,27 @@ class Vhdl_Writer : public Writer {
     if (!written_.insert(name).second) return;
     const Program& p = division.program;
     Comment(out, Exact_Headline(division) + ", exact for every x,\n" +
-                     Proof_Text(division) + ". " + Exact_Cost(division) + ".");
+                     Proof_Text(division) + ". " + Exact_Cost(division) + "." +
+                     Latency_Text());
     const std::string port = Vector(
         division.is_signed ? "signed" : "unsigned", division.bits);
     Open(out, name, port, {{"q", port}, {"r", port}});
-    const std::vector<std::string> signals = Signals(out, p);
+    const std::size_t quotient = division.layout.quotient_end - 1;
+    Body body;
+    const std::vector<std::string> signals =
+        Signals(body, p, {quotient, p.statements.size() - 1});
     // The results are the low bits of the last values, which a signed
     // program computes in the width of C's work type.
     const std::string low = p.width > division.bits
                                 ? "(" + Number_Text(division.bits - 1) +
                                       " downto 0)"
                                 : "";
-    const char* cast = division.is_signed ? "signed(" : "";
-    const char* end = division.is_signed ? ")" : "";
-    out << "  q <= " << cast << signals[division.layout.quotient_end - 1]
-        << low << end << ";\n"
-        << "  r <= " << cast << signals.back() << low << end << ";\n";
-    Close(out);
+    const std::string cast = division.is_signed ? "signed(" : "";
+    const std::string end = division.is_signed ? ")" : "";
+    body.assignments += "  q <= " + cast + signals[quotient] + low + end +
+                        ";\n  r <= " + cast + signals.back() + low + end +
+                        ";\n";
+    Finish(out, body);
   }
 
   void Write(std::ostream& out, const Multiplication& product) override {
@@ -92,12 +108,15 @@ class Vhdl_Writer : public Writer {
     if (!written_.insert(name).second) return;
     const Program& p = product.program;
     Comment(out, Product_Headline(product) + ", exact for every x: " +
-                     Count_Text(product.ops, "operation") + ".");
+                     Count_Text(product.ops, "operation") + "." +
+                     Latency_Text());
     Open(out, name, Vector("unsigned", p.input_bits),
          {{"p", Vector("unsigned", p.width)}});
-    const std::vector<std::string> signals = Signals(out, p);
-    out << "  p <= " << signals.back() << ";\n";
-    Close(out);
+    Body body;
+    const std::vector<std::string> signals =
+        Signals(body, p, {p.statements.size() - 1});
+    body.assignments += "  p <= " + signals.back() + ";\n";
+    Finish(out, body);
   }
 
  private:
@@ -106,24 +125,74 @@ class Vhdl_Writer : public Writer {
     std::string type;
   };
 
-  static void Open(std::ostream& out, const std::string& name,
-                   const std::string& in, const std::vector<Port>& outs) {
+  // An architecture's parts: what it declares, its concurrent
+  // assignments, and the registers its clocked process loads.
+  struct Body {
+    std::string declarations, assignments;
+    std::vector<std::pair<std::string, std::string>> registers;  // to, from
+  };
+
+  bool Pipelined() const { return hardware_.stages > 0 || hardware_.valid; }
+
+  std::string Latency_Text() const {
+    if (!Pipelined()) return "";
+    return "\nPipelined: " + Count_Text(hardware_.stages, "register stage") +
+           ", a latency of " + Count_Text(hardware_.stages, "clock cycle") +
+           "; a new x may come every cycle.";
+  }
+
+  void Open(std::ostream& out, const std::string& name, const std::string& in,
+            const std::vector<Port>& outs) const {
     out << "library ieee;\nuse ieee.std_logic_1164.all;\n"
            "use ieee.numeric_std.all;\n\nentity "
-        << name << " is\n  port (\n    x : in  " << in;
+        << name << " is\n  port (\n";
+    // Without stages there is nothing to clock: valid passes straight on.
+    if (hardware_.stages > 0) out << "    clk : in  std_logic;\n";
+    if (hardware_.valid) out << "    in_valid : in  std_logic;\n";
+    out << "    x : in  " << in;
     for (const Port& port : outs)
       out << ";\n    " << port.name << " : out " << port.type;
+    if (hardware_.valid) out << ";\n    out_valid : out std_logic";
     out << ");\nend entity " << name << ";\n\narchitecture rtl of " << name
         << " is\n";
   }
 
-  static void Close(std::ostream& out) { out << "end architecture rtl;\n"; }
+  // from registered once per stage, as sK_<name>; returns the last
+  // register's name.
+  std::string Delay(Body& body, const std::string& name, std::string from,
+                    const std::string& type) const {
+    for (int k = 1; k <= hardware_.stages; ++k) {
+      const std::string reg = "s" + Number_Text(k) + "_" + name;
+      body.declarations += "  signal " + reg + " : " + type + ";\n";
+      body.registers.push_back({reg, from});
+      from = reg;
+    }
+    return from;
+  }
+
+  // The valid bit's registers, the clocked process and the end.
+  void Finish(std::ostream& out, Body& body) const {
+    if (hardware_.valid) {
+      body.assignments += "  out_valid <= " +
+                          Delay(body, "valid", "in_valid", "std_logic") + ";\n";
+    }
+    out << body.declarations << "begin\n" << body.assignments;
+    if (!body.registers.empty()) {
+      out << "  process (clk)\n  begin\n    if rising_edge(clk) then\n";
+      for (const auto& [to, from] : body.registers)
+        out << "      " << to << " <= " << from << ";\n";
+      out << "    end if;\n  end process;\n";
+    }
+    out << "end architecture rtl;\n";
+  }
 
   // Every statement as its own signal, q_1, q_2, ... for the successive
   // values of q, all of the program's width; x is first resized to it,
-  // with zeros or with its sign. Writes the declarations, "begin" and the
-  // assignments, and returns the signals' names.
-  std::vector<std::string> Signals(std::ostream& out, const Program& p) {
+  // with zeros or with its sign. Pipelined, a bank of registers sits
+  // between the stages Plan_Pipeline chooses, sK_<signal> holding a value
+  // for stage K. Returns the names the last stage sees.
+  std::vector<std::string> Signals(Body& body, const Program& p,
+                                   const std::vector<std::size_t>& outputs) {
     const std::string type = Vector("unsigned", p.width);
     const std::string width = Number_Text(p.width);
     Expression_Style style;
@@ -145,41 +214,68 @@ class Vhdl_Writer : public Writer {
       return "one_if(" + test + ")";
     };
     if (compares) {
-      out << "  function one_if (b : boolean) return unsigned is\n"
-             "  begin\n    if b then\n      return to_unsigned(1, "
-          << width << ");\n    end if;\n    return to_unsigned(0, " << width
-          << ");\n  end function one_if;\n";
+      body.declarations +=
+          "  function one_if (b : boolean) return unsigned is\n"
+          "  begin\n    if b then\n      return to_unsigned(1, " +
+          width + ");\n    end if;\n    return to_unsigned(0, " + width +
+          ");\n  end function one_if;\n";
     }
     // A signed x is also copied, as the unsigned pattern the steps use.
     const bool widen = p.input_bits < p.width || p.input_signed;
+    std::string x = "x";
+    std::string x_type = Vector(p.input_signed ? "signed" : "unsigned", p.input_bits);
     if (widen) {
-      style.input = "x_wide";
-      out << "  signal x_wide : " << type << ";\n";
+      x = "x_wide";
+      x_type = type;
+      body.declarations += "  signal x_wide : " + type + ";\n";
+      body.assignments += "  x_wide <= " +
+                          (p.input_signed ? "unsigned(resize(x, " + width + "))"
+                                          : "resize(x, " + width + ")") +
+                          ";\n";
     }
     const std::vector<std::string> signals = Numbered_Names(p);
     for (const std::string& signal : signals)
-      out << "  signal " << signal << " : " << type << ";\n";
-    style.value_name = [&signals](std::size_t s) { return signals[s]; };
-    out << "begin\n";
-    if (widen) {
-      out << "  x_wide <= "
-          << (p.input_signed ? "unsigned(resize(x, " + width + "))"
-                             : "resize(x, " + width + ")")
-          << ";\n";
+      body.declarations += "  signal " + signal + " : " + type + ";\n";
+    const Pipeline pipeline =
+        Plan_Pipeline(p, Pipelined() ? hardware_.stages : 0, outputs);
+    std::vector<std::string> seen = signals;
+    std::size_t s = 0;
+    for (std::size_t bank = 0; bank <= pipeline.cuts.size(); ++bank) {
+      const std::size_t end = bank < pipeline.cuts.size() ? pipeline.cuts[bank]
+                                                          : p.statements.size();
+      style.input = x;
+      style.value_name = [&seen](std::size_t t) { return seen[t]; };
+      for (; s < end; ++s) {
+        body.assignments +=
+            "  " + signals[s] + " <= " + Expression_Text(p, s, style) + ";\n";
+        seen[s] = signals[s];
+      }
+      if (bank == pipeline.cuts.size()) break;
+      const std::string prefix = "s" + Number_Text(bank + 1) + "_";
+      if (pipeline.carried_x[bank]) {
+        body.declarations += "  signal " + prefix + "x : " + x_type + ";\n";
+        body.registers.push_back({prefix + "x", x});
+        x = prefix + "x";
+      }
+      for (std::size_t t = 0; t < end; ++t) {
+        if (!pipeline.carried[bank][t]) continue;
+        body.declarations +=
+            "  signal " + prefix + signals[t] + " : " + type + ";\n";
+        body.registers.push_back({prefix + signals[t], seen[t]});
+        seen[t] = prefix + signals[t];
+      }
     }
-    for (std::size_t s = 0; s < p.statements.size(); ++s)
-      out << "  " << signals[s] << " <= " << Expression_Text(p, s, style)
-          << ";\n";
-    return signals;
+    return seen;
   }
 
+  Hardware hardware_;
   std::set<std::string> written_;
 };
 
 }  // namespace
 
-std::unique_ptr<Writer> Make_Vhdl_Writer() {
-  return std::make_unique<Vhdl_Writer>();
+std::unique_ptr<Writer> Make_Vhdl_Writer(const Hardware& hardware) {
+  return std::make_unique<Vhdl_Writer>(hardware);
 }
 
 }  // namespace shiftdiv

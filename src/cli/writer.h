@@ -33,10 +33,17 @@ std::unique_ptr<Writer> Make_Text_Writer();
 std::unique_ptr<Writer> Make_Json_Writer();
 std::unique_ptr<Writer> Make_Csv_Writer();
 std::unique_ptr<Writer> Make_C_Writer();
-std::unique_ptr<Writer> Make_Verilog_Writer();
-std::unique_ptr<Writer> Make_Vhdl_Writer();
+// What the hardware writers add around the arithmetic: register stages
+// (0 for a combinational block) and a valid bit that travels with x.
+struct Hardware {
+  int stages = 0;
+  bool valid = false;
+};
 
-std::unique_ptr<Writer> Make_Writer(Format format);
+std::unique_ptr<Writer> Make_Verilog_Writer(const Hardware& hardware = {});
+std::unique_ptr<Writer> Make_Vhdl_Writer(const Hardware& hardware = {});
+
+std::unique_ptr<Writer> Make_Writer(Format format, const Hardware& hardware = {});
 
 }  // namespace shiftdiv
 

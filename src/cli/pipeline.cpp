@@ -1,0 +1,89 @@
+#include "cli/pipeline.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace shiftdiv {
+
+int Carry_Depth(const Statement& statement) {
+  std::vector<int> depth(statement.nodes.size(), 0);
+  for (std::size_t i = 0; i < statement.nodes.size(); ++i) {
+    const Node& n = statement.nodes[i];
+    int below = 0;
+    if (n.a >= 0) below = std::max(below, depth[static_cast<std::size_t>(n.a)]);
+    if (n.b >= 0) below = std::max(below, depth[static_cast<std::size_t>(n.b)]);
+    const bool chain = n.op == Op::Add || n.op == Op::Sub || n.op == Op::Greater;
+    depth[i] = below + (chain ? 1 : 0);
+  }
+  return depth.empty() ? 0 : depth.back();
+}
+
+// The linear partition: the statements split, in order, into at most
+// stages + 1 runs whose largest sum of carry depths is the least possible;
+// among those, each bank as early as it can be. The remaining banks go at
+// the end.
+Pipeline Plan_Pipeline(const Program& program, int stages,
+                       const std::vector<std::size_t>& outputs) {
+  const std::size_t count = program.statements.size();
+  std::vector<int> weight(count);
+  for (std::size_t s = 0; s < count; ++s)
+    weight[s] = Carry_Depth(program.statements[s]);
+  const std::size_t runs = std::min<std::size_t>(static_cast<std::size_t>(stages) + 1, count);
+  // best[k][i]: the least largest run over statements [0, i) in k runs.
+  constexpr int Infinite = std::numeric_limits<int>::max();
+  std::vector<std::vector<int>> best(runs + 1, std::vector<int>(count + 1, Infinite));
+  std::vector<std::vector<std::size_t>> from(runs + 1, std::vector<std::size_t>(count + 1, 0));
+  best[0][0] = 0;
+  for (std::size_t k = 1; k <= runs; ++k) {
+    for (std::size_t i = 1; i <= count; ++i) {
+      int run = 0;
+      for (std::size_t j = i; j-- > 0;) {
+        run += weight[j];
+        if (best[k - 1][j] == Infinite) continue;
+        const int largest = std::max(best[k - 1][j], run);
+        if (largest < best[k][i]) {
+          best[k][i] = largest;
+          from[k][i] = j;
+        }
+      }
+    }
+  }
+  std::size_t use = 1;
+  for (std::size_t k = 1; k <= runs; ++k)
+    if (best[k][count] < best[use][count]) use = k;
+  Pipeline pipeline;
+  std::size_t i = count;
+  for (std::size_t k = use; k > 1; --k) {
+    i = from[k][i];
+    pipeline.cuts.push_back(i);
+  }
+  std::reverse(pipeline.cuts.begin(), pipeline.cuts.end());
+  while (pipeline.cuts.size() < static_cast<std::size_t>(stages))
+    pipeline.cuts.push_back(count);
+  // What each bank carries: the values read at or after it, and the
+  // outputs.
+  std::vector<std::size_t> last_read(count, 0);
+  std::size_t last_x = 0;
+  for (std::size_t s = 0; s < count; ++s) {
+    for (const Node& n : program.statements[s].nodes) {
+      if (n.op == Op::Value) last_read[n.imm] = std::max(last_read[n.imm], s + 1);
+      if (n.op == Op::Input) last_x = std::max(last_x, s + 1);
+    }
+  }
+  for (const std::size_t s : outputs) last_read[s] = count + 1;
+  for (const std::size_t cut : pipeline.cuts) {
+    std::vector<bool> carried(count, false);
+    for (std::size_t s = 0; s < cut; ++s) carried[s] = last_read[s] > cut;
+    pipeline.carried.push_back(carried);
+    pipeline.carried_x.push_back(last_x > cut);
+  }
+  return pipeline;
+}
+
+std::size_t Stage_Of(const Pipeline& pipeline, std::size_t s) {
+  std::size_t stage = 0;
+  while (stage < pipeline.cuts.size() && pipeline.cuts[stage] <= s) ++stage;
+  return stage;
+}
+
+}  // namespace shiftdiv

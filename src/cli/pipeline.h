@@ -1,0 +1,43 @@
+// Where a pipelined datapath puts its registers: between statements, so
+// that the longest run of carry chains between two registers is as short
+// as the number of stages allows, and which values each register bank
+// carries.
+#ifndef SHIFTDIV_PIPELINE_H
+#define SHIFTDIV_PIPELINE_H
+
+#include <cstddef>
+#include <vector>
+
+#include "core/straight_line.h"
+
+namespace shiftdiv {
+
+struct Pipeline {
+  // For each register bank, in order, the number of statements before it:
+  // bank k holds the values of statements [0, cuts[k]) that are read at or
+  // after it. Banks at the end (cuts[k] equal to the statement count)
+  // register the results once more, so the latency is always the number
+  // of stages.
+  std::vector<std::size_t> cuts;
+  // carried[k][s]: bank k holds statement s's value; carried_x[k]: it
+  // holds x.
+  std::vector<std::vector<bool>> carried;
+  std::vector<bool> carried_x;
+};
+
+// The carry chains a statement's value passes through: the most additions,
+// subtractions and comparisons on one path through its nodes.
+int Carry_Depth(const Statement& statement);
+
+// The registers of a datapath with `stages` stages whose outputs are the
+// given statements: cuts between statements that minimise the largest sum
+// of carry depths between two banks.
+Pipeline Plan_Pipeline(const Program& program, int stages,
+                       const std::vector<std::size_t>& outputs);
+
+// The stage statement s is computed in: the number of banks before it.
+std::size_t Stage_Of(const Pipeline& pipeline, std::size_t s);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_PIPELINE_H

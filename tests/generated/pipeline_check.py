@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""pipeline_check.py {verilog|vhdl} SHIFTDIV
+
+Writes pipelined hardware (--stages N --valid) for a spread of exact
+divisions, unsigned and signed, a shift sum and a product, for every N from
+0 to one past the number of steps, and simulates each (Icarus Verilog, or
+GHDL) with a new x every clock cycle: the outputs N cycles later must be
+those of that x, with out_valid set, for every x. Each design is also
+linted (verilator --lint-only -Wall, or GHDL with all its warnings).
+
+Exits 77 (skipped) when a tool is missing.
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+from hdl_check import SKIP, fail, run, shiftdiv, status, truncated
+from vhdl_check import WARNINGS
+
+BITS = 10
+EXACT = [3, 7, 10, 100, 1000]
+SIGNED = [7, 10]
+
+
+def cases(exe):
+    """(tag, shiftdiv arguments, entity, signedness of x, the most useful
+    stages, expected outputs of x, the output ports and their widths)."""
+    found = []
+    for signed in (False, True):
+        for d in SIGNED if signed else EXACT:
+            args = ["--exact", "-b", str(BITS)] + (["--signed"] if signed else []) + [str(d)]
+            steps = json.loads(shiftdiv(exe, args + ["-f", "json"]) or "{}").get("steps", [])
+            want = ((lambda x, d=d: truncated(x, d, BITS)) if signed
+                    else (lambda x, d=d: {"q": x // d, "r": x % d}))
+            found.append(("%s%d" % ("s" if signed else "u", d), args,
+                          "shiftdiv_%s_%d_%d" % ("sdiv" if signed else "div", d, BITS),
+                          signed, len(steps) + 1, want, [("q", BITS), ("r", BITS)]))
+    sum_args = ["-n", "4", "-b", str(BITS), "10"]
+    shifts = json.loads(shiftdiv(exe, sum_args + ["-f", "json"]) or "{}").get("shifts", [])
+    found.append(("sum10", sum_args, "shiftdiv_approx_10_%d" % BITS, False, 2,
+                  lambda x: {"q": sum((x >> s) if s > 0 else -(x >> -s)
+                                      for s in shifts) % (1 << BITS)},
+                  [("q", BITS)]))
+    found.append(("mul1000", ["-m", "1000", "-b", str(BITS)],
+                  "shiftdiv_mul_1000_%d" % BITS, False, 2,
+                  lambda x: {"p": x * 1000}, [("p", BITS + 10)]))
+    return found
+
+
+def verilog_bench(name, stages, outputs):
+    lines = ["module tb;", "    reg clk = 0;", "    reg in_valid;",
+             "    reg [%d:0] x;" % (BITS - 1), "    wire out_valid;"]
+    lines += ["    wire [%d:0] %s;" % (w - 1, p) for p, w in outputs]
+    ports = ", ".join(([".clk(clk)"] if stages > 0 else []) + [".in_valid(in_valid)", ".x(x)"] +
+                      [".%s(%s)" % (p, p) for p, _ in outputs] +
+                      [".out_valid(out_valid)"])
+    lines += ["    %s u (%s);" % (name, ports), "    integer i;",
+              "    initial begin",
+              "        for (i = 0; i < %d; i = i + 1) begin" % ((1 << BITS) + stages),
+              "            x = i;", "            in_valid = i < %d;" % (1 << BITS),
+              "            #1;",
+              '            $display("%s %%b", %s, out_valid);'
+              % (" ".join(["%0d"] * len(outputs)), ", ".join(p for p, _ in outputs)),
+              "            clk = 1;", "            #1;", "            clk = 0;",
+              "        end", "    end", "endmodule", ""]
+    return "\n".join(lines)
+
+
+def vhdl_bench(name, stages, outputs, signed):
+    x_type = "signed" if signed else "unsigned"
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;",
+             "use ieee.numeric_std.all;", "use std.textio.all;", "",
+             "entity tb is", "end entity tb;", "", "architecture sim of tb is",
+             "  signal clk, in_valid, out_valid : std_logic := '0';",
+             "  signal x : %s(%d downto 0);" % (x_type, BITS - 1)]
+    out_type = x_type if name.startswith("shiftdiv_s") else "unsigned"
+    lines += ["  signal %s : %s(%d downto 0);" % (p, out_type, w - 1) for p, w in outputs]
+    ports = ", ".join((["clk => clk"] if stages > 0 else []) + ["in_valid => in_valid", "x => x"] +
+                      ["%s => %s" % (p, p) for p, _ in outputs] +
+                      ["out_valid => out_valid"])
+    lines += ["begin", "  u : entity work.%s port map (%s);" % (name, ports),
+              "  process", "    variable l : line;", "  begin",
+              "    for i in 0 to %d loop" % ((1 << BITS) + stages - 1),
+              "      x <= %s(to_unsigned(i mod %d, %d));" % (x_type, 1 << BITS, BITS),
+              "      if i < %d then in_valid <= '1'; else in_valid <= '0'; end if;"
+              % (1 << BITS),
+              "      wait for 1 ns;"]
+    for p, _ in outputs:
+        lines += ["      write(l, to_integer(unsigned(%s)));" % p,
+                  "      write(l, string'(\" \"));"]
+    lines += ["      write(l, std_logic'image(out_valid));", "      writeline(output, l);",
+              "      clk <= '1';", "      wait for 1 ns;", "      clk <= '0';",
+              "    end loop;", "    wait;", "  end process;", "end architecture sim;", ""]
+    return "\n".join(lines)
+
+
+def simulate(language, work, tag, source, bench):
+    """The bench's printed rows, or None after a failure."""
+    os.makedirs(work, exist_ok=True)
+    ext = ".v" if language == "verilog" else ".vhd"
+    design, tb = os.path.join(work, "design" + ext), os.path.join(work, "tb" + ext)
+    with open(design, "w") as f:
+        f.write(source)
+    with open(tb, "w") as f:
+        f.write(bench)
+    if language == "verilog":
+        lint = run(["verilator", "--lint-only", "-Wall", design])
+        if lint.returncode != 0 or lint.stdout.strip() or lint.stderr.strip():
+            fail("verilator on %s: %s%s" % (tag, lint.stdout, lint.stderr[:1500]))
+        vvp = os.path.join(work, "sim.vvp")
+        r = run(["iverilog", "-g2001", "-Wall", "-Wno-timescale", "-o", vvp, design, tb])
+        if r.returncode != 0 or r.stdout.strip() or r.stderr.strip():
+            fail("iverilog on %s: %s%s" % (tag, r.stdout, r.stderr))
+            return None
+        r = run(["vvp", "-n", vvp])
+    else:
+        options = ["--std=93", "--workdir=" + work]
+        r = run(["ghdl", "-a"] + options + WARNINGS + [design, tb], cwd=work)
+        if r.returncode != 0 or r.stdout.strip() or r.stderr.strip():
+            fail("ghdl -a on %s: %s%s" % (tag, r.stdout, r.stderr[:1500]))
+            return None
+        # The registers hold no value until the first x reaches them, which
+        # numeric_std reports while the outputs are not yet valid.
+        r = run(["ghdl", "--elab-run"] + options + ["tb", "--ieee-asserts=disable"],
+                cwd=work)
+    if r.returncode != 0:
+        fail("simulation of %s: status %d, %s" % (tag, r.returncode, r.stderr[:1500]))
+        return None
+    return [row.split() for row in r.stdout.splitlines() if row.strip()]
+
+
+def check(language, exe, work):
+    designs = 0
+    for tag, args, name, signed, most, want, outputs in cases(exe):
+        for stages in range(0, most + 1):
+            source = shiftdiv(exe, args + ["--stages", str(stages), "--valid",
+                                           "-f", language])
+            bench = (verilog_bench(name, stages, outputs) if language == "verilog"
+                     else vhdl_bench(name, stages, outputs, signed))
+            label = "%s --stages %d" % (tag, stages)
+            rows = simulate(language, os.path.join(work, "%s_%d" % (tag, stages)),
+                            label, source, bench)
+            designs += 1
+            if rows is None:
+                continue
+            if len(rows) != (1 << BITS) + stages:
+                fail("%s: %d rows" % (label, len(rows)))
+                continue
+            for x in range(1 << BITS):
+                row = rows[x + stages]
+                got = {p: int(v) for (p, _), v in zip(outputs, row)}
+                valid = row[-1].strip("'")
+                expected = want(x)
+                if got != expected or valid != "1":
+                    fail("%s: x = %d gives %s, valid %s, %d cycles later; "
+                         "expected %s" % (label, x, got, valid, stages, expected))
+                    break
+    return "%d pipelined %s designs, every x of %d bits, one per cycle" % (
+        designs, language, BITS)
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("verilog", "vhdl"):
+        print(__doc__)
+        return 2
+    language, exe = sys.argv[1:]
+    tools = ["iverilog", "vvp", "verilator"] if language == "verilog" else ["ghdl"]
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        print("SKIPPED: %s not installed" % ", ".join(missing))
+        return SKIP
+    with tempfile.TemporaryDirectory() as work:
+        done = check(language, exe, work)
+    return status(done)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
