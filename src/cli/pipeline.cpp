@@ -1,6 +1,8 @@
 #include "cli/pipeline.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace shiftdiv {
@@ -16,6 +18,48 @@ int Carry_Depth(const Statement& statement) {
     depth[i] = below + (chain ? 1 : 0);
   }
   return depth.empty() ? 0 : depth.back();
+}
+
+Program Carry_Chains_Apart(const Program& program,
+                           std::vector<std::size_t>* final_statement) {
+  Program out = program;
+  out.statements.clear();
+  final_statement->clear();
+  for (const Statement& statement : program.statements) {
+    const std::vector<Node>& nodes = statement.nodes;
+    // For each node, the statement now holding its value, if it is a carry
+    // chain of its own.
+    std::vector<std::int64_t> held(nodes.size(), -1);
+    // Copies the subtree of node i into target, reading held chains by
+    // value; returns its index there.
+    std::function<std::int32_t(Statement&, std::int32_t, bool)> copy =
+        [&](Statement& target, std::int32_t i, bool root) -> std::int32_t {
+      const Node& n = nodes[static_cast<std::size_t>(i)];
+      if (!root && held[static_cast<std::size_t>(i)] >= 0)
+        return Append_Node(target, Op::Value, -1, -1,
+                           static_cast<std::uint64_t>(held[static_cast<std::size_t>(i)]));
+      if (n.op == Op::Value)
+        return Append_Node(target, Op::Value, -1, -1, (*final_statement)[n.imm]);
+      const std::int32_t a = n.a >= 0 ? copy(target, n.a, false) : -1;
+      const std::int32_t b = n.b >= 0 ? copy(target, n.b, false) : -1;
+      return Append_Node(target, n.op, a, b, n.imm);
+    };
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+      const Op op = nodes[i].op;
+      if (op != Op::Add && op != Op::Sub && op != Op::Greater) continue;
+      Statement chain;
+      chain.name = "t";
+      copy(chain, static_cast<std::int32_t>(i), true);
+      held[i] = static_cast<std::int64_t>(out.statements.size());
+      out.statements.push_back(std::move(chain));
+    }
+    Statement last;
+    last.name = statement.name;
+    copy(last, static_cast<std::int32_t>(nodes.size()) - 1, true);
+    final_statement->push_back(out.statements.size());
+    out.statements.push_back(std::move(last));
+  }
+  return out;
 }
 
 // The linear partition: the statements split, in order, into at most

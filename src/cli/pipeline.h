@@ -29,6 +29,16 @@ struct Pipeline {
 // subtractions and comparisons on one path through its nodes.
 int Carry_Depth(const Statement& statement);
 
+// The same program with every addition, subtraction and comparison that
+// another operation of its statement takes as an operand made a statement
+// of its own, "t", so that a register may sit between any two carry
+// chains. It computes the same values in hardware, where every wire has
+// the program's width: a value that is shifted right or compared is in
+// range, so wrapping it first changes nothing. final_statement[s] is the
+// new index of statement s.
+Program Carry_Chains_Apart(const Program& program,
+                           std::vector<std::size_t>* final_statement);
+
 // The registers of a datapath with `stages` stages whose outputs are the
 // given statements: cuts between statements that minimise the largest sum
 // of carry depths between two banks.

@@ -183,21 +183,27 @@ class Verilog_Writer : public Writer {
       }
       return wires;
     }
-    const Pipeline pipeline = Plan_Pipeline(p, hardware_.stages, outputs);
+    // Registers may sit between any two carry chains.
+    std::vector<std::size_t> final_statement;
+    const Program flat = Carry_Chains_Apart(p, &final_statement);
+    const std::vector<std::string> flat_wires = Numbered_Names(flat);
+    std::vector<std::size_t> flat_outputs;
+    for (const std::size_t o : outputs) flat_outputs.push_back(final_statement[o]);
+    const Pipeline pipeline = Plan_Pipeline(flat, hardware_.stages, flat_outputs);
     // What each stage calls every value and x.
-    std::vector<std::string> seen = wires;
+    std::vector<std::string> seen = flat_wires;
     std::string x = style.input;
     std::string x_bus = x == "x" ? Bus(p.input_bits) : Bus(p.width);
     std::size_t s = 0;
     for (std::size_t bank = 0; bank <= pipeline.cuts.size(); ++bank) {
       const std::size_t end =
-          bank < pipeline.cuts.size() ? pipeline.cuts[bank] : p.statements.size();
+          bank < pipeline.cuts.size() ? pipeline.cuts[bank] : flat.statements.size();
       style.input = x;
       style.value_name = [&seen](std::size_t t) { return seen[t]; };
       for (; s < end; ++s) {
-        out << "    wire " << Bus(p.width) << " " << wires[s] << " = "
-            << Expression_Text(p, s, style) << ";\n";
-        seen[s] = wires[s];
+        out << "    wire " << Bus(p.width) << " " << flat_wires[s] << " = "
+            << Expression_Text(flat, s, style) << ";\n";
+        seen[s] = flat_wires[s];
       }
       if (bank == pipeline.cuts.size()) break;
       const std::string prefix = "s" + Number_Text(bank + 1) + "_";
@@ -209,16 +215,18 @@ class Verilog_Writer : public Writer {
       }
       for (std::size_t t = 0; t < end; ++t) {
         if (!pipeline.carried[bank][t]) continue;
-        out << "    reg  " << Bus(p.width) << " " << prefix << wires[t] << ";\n";
-        moves.push_back({prefix + wires[t], seen[t]});
-        seen[t] = prefix + wires[t];
+        out << "    reg  " << Bus(p.width) << " " << prefix << flat_wires[t] << ";\n";
+        moves.push_back({prefix + flat_wires[t], seen[t]});
+        seen[t] = prefix + flat_wires[t];
       }
       out << "    always @(posedge clk) begin\n";
       for (const auto& [to, from] : moves)
         out << "        " << to << " <= " << from << ";\n";
       out << "    end\n";
     }
-    return seen;
+    for (std::size_t t = 0; t < p.statements.size(); ++t)
+      wires[t] = seen[final_statement[t]];
+    return wires;
   }
 
   Hardware hardware_;

@@ -233,21 +233,28 @@ class Vhdl_Writer : public Writer {
                                           : "resize(x, " + width + ")") +
                           ";\n";
     }
-    const std::vector<std::string> signals = Numbered_Names(p);
+    // Pipelined, registers may sit between any two carry chains.
+    std::vector<std::size_t> final_statement;
+    const Program flat = Pipelined() ? Carry_Chains_Apart(p, &final_statement) : p;
+    if (!Pipelined())
+      for (std::size_t t = 0; t < flat.statements.size(); ++t) final_statement.push_back(t);
+    std::vector<std::size_t> flat_outputs;
+    for (const std::size_t o : outputs) flat_outputs.push_back(final_statement[o]);
+    const std::vector<std::string> signals = Numbered_Names(flat);
     for (const std::string& signal : signals)
       body.declarations += "  signal " + signal + " : " + type + ";\n";
     const Pipeline pipeline =
-        Plan_Pipeline(p, Pipelined() ? hardware_.stages : 0, outputs);
+        Plan_Pipeline(flat, Pipelined() ? hardware_.stages : 0, flat_outputs);
     std::vector<std::string> seen = signals;
     std::size_t s = 0;
     for (std::size_t bank = 0; bank <= pipeline.cuts.size(); ++bank) {
       const std::size_t end = bank < pipeline.cuts.size() ? pipeline.cuts[bank]
-                                                          : p.statements.size();
+                                                          : flat.statements.size();
       style.input = x;
       style.value_name = [&seen](std::size_t t) { return seen[t]; };
       for (; s < end; ++s) {
         body.assignments +=
-            "  " + signals[s] + " <= " + Expression_Text(p, s, style) + ";\n";
+            "  " + signals[s] + " <= " + Expression_Text(flat, s, style) + ";\n";
         seen[s] = signals[s];
       }
       if (bank == pipeline.cuts.size()) break;
@@ -265,7 +272,10 @@ class Vhdl_Writer : public Writer {
         seen[t] = prefix + signals[t];
       }
     }
-    return seen;
+    std::vector<std::string> names;
+    for (std::size_t t = 0; t < p.statements.size(); ++t)
+      names.push_back(seen[final_statement[t]]);
+    return names;
   }
 
   Hardware hardware_;
