@@ -5,13 +5,16 @@ Writes pipelined hardware (--stages N --valid) for a spread of exact
 divisions, unsigned and signed, a shift sum and a product, for every N from
 0 to one past the number of steps, and simulates each (Icarus Verilog, or
 GHDL) with a new x every clock cycle: the outputs N cycles later must be
-those of that x, with out_valid set, for every x. Each design is also
-linted (verilator --lint-only -Wall, or GHDL with all its warnings).
+those of that x, with out_valid set, for every x of 10 bits; and the 32-bit
+x / 10 with no stages, 4 and 9 on its extremes and 2,000 pseudo-random x.
+Each design is also linted (verilator --lint-only -Wall, or GHDL with all
+its warnings).
 
 Exits 77 (skipped) when a tool is missing.
 """
 import json
 import os
+import random
 import shutil
 import sys
 import tempfile
@@ -24,9 +27,21 @@ EXACT = [3, 7, 10, 100, 1000]
 SIGNED = [7, 10]
 
 
+def wide_inputs():
+    """Both ends, d's multiples and powers of two around their edges, and
+    pseudo-random 32-bit x."""
+    xs = {0, 1, 9, 10, 11, (1 << 32) - 1, (1 << 32) - 10, (1 << 32) - 6}
+    for k in range(1, 32):
+        xs.update({(1 << k) - 1, 1 << k, (1 << k) + 1})
+    generator = random.Random(10)
+    xs.update(generator.randrange(1 << 32) for _ in range(2000))
+    return sorted(xs)
+
+
 def cases(exe):
-    """(tag, shiftdiv arguments, entity, signedness of x, the most useful
-    stages, expected outputs of x, the output ports and their widths)."""
+    """(tag, shiftdiv arguments, entity, signedness of x, the stages to
+    try, expected outputs of x, the output ports and their widths, the
+    inputs: None for every x of BITS bits)."""
     found = []
     for signed in (False, True):
         for d in SIGNED if signed else EXACT:
@@ -36,45 +51,70 @@ def cases(exe):
                     else (lambda x, d=d: {"q": x // d, "r": x % d}))
             found.append(("%s%d" % ("s" if signed else "u", d), args,
                           "shiftdiv_%s_%d_%d" % ("sdiv" if signed else "div", d, BITS),
-                          signed, len(steps) + 1, want, [("q", BITS), ("r", BITS)]))
+                          signed, range(len(steps) + 2), want,
+                          [("q", BITS), ("r", BITS)], None))
     sum_args = ["-n", "4", "-b", str(BITS), "10"]
     shifts = json.loads(shiftdiv(exe, sum_args + ["-f", "json"]) or "{}").get("shifts", [])
-    found.append(("sum10", sum_args, "shiftdiv_approx_10_%d" % BITS, False, 2,
+    found.append(("sum10", sum_args, "shiftdiv_approx_10_%d" % BITS, False, range(3),
                   lambda x: {"q": sum((x >> s) if s > 0 else -(x >> -s)
                                       for s in shifts) % (1 << BITS)},
-                  [("q", BITS)]))
+                  [("q", BITS)], None))
     found.append(("mul1000", ["-m", "1000", "-b", str(BITS)],
-                  "shiftdiv_mul_1000_%d" % BITS, False, 2,
-                  lambda x: {"p": x * 1000}, [("p", BITS + 10)]))
+                  "shiftdiv_mul_1000_%d" % BITS, False, range(3),
+                  lambda x: {"p": x * 1000}, [("p", BITS + 10)], None))
+    found.append(("u10_32", ["--exact", "-b", "32", "10"], "shiftdiv_div_10_32", False,
+                  [0, 4, 9], lambda x: {"q": x // 10, "r": x % 10},
+                  [("q", 32), ("r", 32)], wide_inputs()))
     return found
 
 
-def verilog_bench(name, stages, outputs):
+def verilog_bench(name, stages, outputs, bits, inputs):
     lines = ["module tb;", "    reg clk = 0;", "    reg in_valid;",
-             "    reg [%d:0] x;" % (BITS - 1), "    wire out_valid;"]
+             "    reg [%d:0] x;" % (bits - 1), "    wire out_valid;"]
     lines += ["    wire [%d:0] %s;" % (w - 1, p) for p, w in outputs]
     ports = ", ".join(([".clk(clk)"] if stages > 0 else []) + [".in_valid(in_valid)", ".x(x)"] +
                       [".%s(%s)" % (p, p) for p, _ in outputs] +
                       [".out_valid(out_valid)"])
-    lines += ["    %s u (%s);" % (name, ports), "    integer i;",
-              "    initial begin",
-              "        for (i = 0; i < %d; i = i + 1) begin" % ((1 << BITS) + stages),
-              "            x = i;", "            in_valid = i < %d;" % (1 << BITS),
-              "            #1;",
-              '            $display("%s %%b", %s, out_valid);'
-              % (" ".join(["%0d"] * len(outputs)), ", ".join(p for p, _ in outputs)),
-              "            clk = 1;", "            #1;", "            clk = 0;",
-              "        end", "    end", "endmodule", ""]
+    display = ('$display("%s %%b", %s, out_valid);'
+               % (" ".join(["%0d"] * len(outputs)), ", ".join(p for p, _ in outputs)))
+    lines += ["    %s u (%s);" % (name, ports), "    integer i;", "    initial begin"]
+    if inputs is None:
+        lines += ["        for (i = 0; i < %d; i = i + 1) begin" % ((1 << bits) + stages),
+                  "            x = i;", "            in_valid = i < %d;" % (1 << bits),
+                  "            #1;", "            " + display,
+                  "            clk = 1;", "            #1;", "            clk = 0;",
+                  "        end"]
+    else:
+        for i, x in enumerate(inputs + [0] * stages):
+            lines.append("        x = %d'd%d; in_valid = %d; #1; %s clk = 1; #1; clk = 0;"
+                         % (bits, x, int(i < len(inputs)), display))
+    lines += ["    end", "endmodule", ""]
     return "\n".join(lines)
 
 
-def vhdl_bench(name, stages, outputs, signed):
+def vhdl_bench(name, stages, outputs, signed, bits, inputs):
     x_type = "signed" if signed else "unsigned"
+    count = (1 << bits) if inputs is None else len(inputs)
     lines = ["library ieee;", "use ieee.std_logic_1164.all;",
              "use ieee.numeric_std.all;", "use std.textio.all;", "",
              "entity tb is", "end entity tb;", "", "architecture sim of tb is",
              "  signal clk, in_valid, out_valid : std_logic := '0';",
-             "  signal x : %s(%d downto 0);" % (x_type, BITS - 1)]
+             "  signal x : %s(%d downto 0);" % (x_type, bits - 1),
+             "  function bits (value : unsigned) return string is",
+             "    variable s : string(1 to value'length);",
+             "    variable j : integer := 1;",
+             "  begin",
+             "    for i in value'range loop",
+             "      if value(i) = '1' then s(j) := '1'; else s(j) := '0'; end if;",
+             "      j := j + 1;",
+             "    end loop;",
+             "    return s;",
+             "  end function bits;"]
+    if inputs is not None:
+        lines.append("  type inputs_t is array (natural range <>) of unsigned(%d downto 0);"
+                     % (bits - 1))
+        lines.append("  constant inputs : inputs_t := (%s);"
+                     % ", ".join('x"%0*x"' % (bits // 4, x) for x in inputs))
     out_type = x_type if name.startswith("shiftdiv_s") else "unsigned"
     lines += ["  signal %s : %s(%d downto 0);" % (p, out_type, w - 1) for p, w in outputs]
     ports = ", ".join((["clk => clk"] if stages > 0 else []) + ["in_valid => in_valid", "x => x"] +
@@ -82,13 +122,15 @@ def vhdl_bench(name, stages, outputs, signed):
                       ["out_valid => out_valid"])
     lines += ["begin", "  u : entity work.%s port map (%s);" % (name, ports),
               "  process", "    variable l : line;", "  begin",
-              "    for i in 0 to %d loop" % ((1 << BITS) + stages - 1),
-              "      x <= %s(to_unsigned(i mod %d, %d));" % (x_type, 1 << BITS, BITS),
-              "      if i < %d then in_valid <= '1'; else in_valid <= '0'; end if;"
-              % (1 << BITS),
+              "    for i in 0 to %d loop" % (count + stages - 1)]
+    if inputs is None:
+        lines.append("      x <= %s(to_unsigned(i mod %d, %d));" % (x_type, 1 << bits, bits))
+    else:
+        lines.append("      if i < %d then x <= inputs(i); end if;" % count)
+    lines += ["      if i < %d then in_valid <= '1'; else in_valid <= '0'; end if;" % count,
               "      wait for 1 ns;"]
     for p, _ in outputs:
-        lines += ["      write(l, to_integer(unsigned(%s)));" % p,
+        lines += ["      write(l, bits(unsigned(%s)));" % p,
                   "      write(l, string'(\" \"));"]
     lines += ["      write(l, std_logic'image(out_valid));", "      writeline(output, l);",
               "      clk <= '1';", "      wait for 1 ns;", "      clk <= '0';",
@@ -133,32 +175,36 @@ def simulate(language, work, tag, source, bench):
 
 def check(language, exe, work):
     designs = 0
-    for tag, args, name, signed, most, want, outputs in cases(exe):
-        for stages in range(0, most + 1):
+    for tag, args, name, signed, stage_counts, want, outputs, inputs in cases(exe):
+        bits = outputs[0][1] if inputs is not None else BITS
+        xs = inputs if inputs is not None else list(range(1 << BITS))
+        for stages in stage_counts:
             source = shiftdiv(exe, args + ["--stages", str(stages), "--valid",
                                            "-f", language])
-            bench = (verilog_bench(name, stages, outputs) if language == "verilog"
-                     else vhdl_bench(name, stages, outputs, signed))
+            bench = (verilog_bench(name, stages, outputs, bits, inputs)
+                     if language == "verilog"
+                     else vhdl_bench(name, stages, outputs, signed, bits, inputs))
             label = "%s --stages %d" % (tag, stages)
             rows = simulate(language, os.path.join(work, "%s_%d" % (tag, stages)),
                             label, source, bench)
             designs += 1
             if rows is None:
                 continue
-            if len(rows) != (1 << BITS) + stages:
+            if len(rows) != len(xs) + stages:
                 fail("%s: %d rows" % (label, len(rows)))
                 continue
-            for x in range(1 << BITS):
-                row = rows[x + stages]
-                got = {p: int(v) for (p, _), v in zip(outputs, row)}
+            for i, x in enumerate(xs):
+                row = rows[i + stages]
+                base = 10 if language == "verilog" else 2
+                got = {p: int(v, base) for (p, _), v in zip(outputs, row)}
                 valid = row[-1].strip("'")
                 expected = want(x)
                 if got != expected or valid != "1":
                     fail("%s: x = %d gives %s, valid %s, %d cycles later; "
                          "expected %s" % (label, x, got, valid, stages, expected))
                     break
-    return "%d pipelined %s designs, every x of %d bits, one per cycle" % (
-        designs, language, BITS)
+    return ("%d pipelined %s designs, every x of %d bits or a 32-bit sample, one "
+            "per cycle" % (designs, language, BITS))
 
 
 def main():
