@@ -244,7 +244,7 @@ class Vhdl_Writer : public Writer {
     for (const std::string& signal : signals)
       body.declarations += "  signal " + signal + " : " + type + ";\n";
     const Pipeline pipeline =
-        Plan_Pipeline(flat, Pipelined() ? hardware_.stages : 0, flat_outputs);
+        Plan_Pipeline(flat, hardware_.stages, flat_outputs);
     std::vector<std::string> seen = signals;
     std::size_t s = 0;
     for (std::size_t bank = 0; bank <= pipeline.cuts.size(); ++bank) {

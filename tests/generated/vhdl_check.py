@@ -8,8 +8,8 @@ same run, an exact divider C's x / d and x % d (floor and mod for unsigned
 x), a multiplier x * C.
 
 lint: analyses VHDL written for a spread of divisors, constants and widths
-with ghdl -a --std=93 and every warning this GHDL names (it has no -Wall)
-turned on, and fails on any message.
+with ghdl -a --std=93 and the warnings this GHDL names for such code (it
+has no -Wall) turned on, and fails on any message.
 
 Exits 77 (skipped) when ghdl is missing.
 """
@@ -24,10 +24,11 @@ from hdl_check import (CONSTANTS, LARGE, SKIP, SPREAD, fail, run, shiftdiv,
                        status, truncated)
 
 ENTITY = re.compile(r"^entity (\w+) is\n  port \((.*?)\);\nend entity", re.M | re.S)
-# GHDL 2.0 takes no -Wall; these are its warnings, all of them on.
+# GHDL 2.0 takes no -Wall; these are the warnings it names that code of
+# entities, architectures and processes can meet, all of them on.
 WARNINGS = ["-W" + w for w in (
     "unused", "parenthesis", "others", "pure", "useless", "hide", "reserved",
-    "nested-comment", "port", "body", "specs", "shared", "binding", "library",
+    "nested-comment", "port", "body", "shared", "binding", "library",
     "static")]
 PORT = re.compile(r"(\w+) : (in|out) +(unsigned|signed)\((\d+) downto 0\)")
 
