@@ -27,6 +27,7 @@ class Search {
     while (((odd_ >> shift_) & 1) == 0) ++shift_;
     odd_ >>= shift_;
     remainder_cost_ = Remainder_Cost();
+    least_correction_cost_ = Least_Correction_Cost();
   }
 
   Core_Program Run() {
@@ -391,7 +392,7 @@ class Search {
       const double x_spread = X_Spread(a);
       if (x_spread > Most_Spread() ||
           (x_spread >= static_cast<double>(divisor_) &&
-           a.cost + remainder_cost_ + Least_Correction_Cost() >= best_->cost))
+           a.cost + remainder_cost_ + least_correction_cost_ >= best_->cost))
         continue;
       const Program program = Approximate_Remainder(a);
       std::optional<Promise> promise = Sampled(a, i, program, glance);
@@ -488,6 +489,7 @@ class Search {
   std::uint64_t odd_ = divisor_;
   int shift_ = 0;
   int remainder_cost_ = 0;
+  int least_correction_cost_ = 0;
   std::vector<Approximation> approximations_;
   std::set<std::vector<int>> recorded_;
   std::optional<Core_Program> best_;
