@@ -5,6 +5,9 @@
 #include <functional>
 #include <limits>
 
+#include "cli/number_text.h"
+#include "cli/program_text.h"
+
 namespace shiftdiv {
 
 int Carry_Depth(const Statement& statement) {
@@ -124,10 +127,53 @@ Pipeline Plan_Pipeline(const Program& program, int stages,
   return pipeline;
 }
 
-std::size_t Stage_Of(const Pipeline& pipeline, std::size_t s) {
-  std::size_t stage = 0;
-  while (stage < pipeline.cuts.size() && pipeline.cuts[stage] <= s) ++stage;
-  return stage;
+Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
+                               const std::vector<std::size_t>& outputs,
+                               const std::string& x) {
+  Staged_Datapath datapath;
+  // Clocked, registers may sit between any two carry chains.
+  std::vector<std::size_t> final_statement;
+  if (clocked) {
+    datapath.program = Carry_Chains_Apart(p, &final_statement);
+  } else {
+    datapath.program = p;
+    for (std::size_t s = 0; s < p.statements.size(); ++s)
+      final_statement.push_back(s);
+  }
+  const Program& flat = datapath.program;
+  std::vector<std::size_t> flat_outputs;
+  for (const std::size_t o : outputs) flat_outputs.push_back(final_statement[o]);
+  const Pipeline pipeline = Plan_Pipeline(flat, stages, flat_outputs);
+  const std::vector<std::string> names = Numbered_Names(flat);
+  std::vector<std::string> seen = names;
+  std::string x_seen = x;
+  std::size_t s = 0;
+  for (std::size_t bank = 0; bank <= pipeline.cuts.size(); ++bank) {
+    Staged_Datapath::Stage stage;
+    const std::size_t end =
+        bank < pipeline.cuts.size() ? pipeline.cuts[bank] : flat.statements.size();
+    for (; s < end; ++s) {
+      stage.wires.push_back({s, names[s], x_seen, seen});
+      seen[s] = names[s];
+    }
+    if (bank < pipeline.cuts.size()) {
+      const std::string prefix = "s" + Number_Text(bank + 1) + "_";
+      if (pipeline.carried_x[bank]) {
+        stage.bank.push_back({prefix + "x", x_seen, true});
+        x_seen = prefix + "x";
+      }
+      for (std::size_t t = 0; t < end; ++t) {
+        if (!pipeline.carried[bank][t]) continue;
+        stage.bank.push_back({prefix + names[t], seen[t], false});
+        seen[t] = prefix + names[t];
+      }
+    }
+    datapath.stages.push_back(std::move(stage));
+  }
+  for (std::size_t t = 0; t < p.statements.size(); ++t)
+    datapath.results.push_back(seen[final_statement[t]]);
+  return datapath;
 }
+
 
 }  // namespace shiftdiv

@@ -6,6 +6,7 @@
 #define SHIFTDIV_PIPELINE_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/straight_line.h"
@@ -45,8 +46,36 @@ Program Carry_Chains_Apart(const Program& program,
 Pipeline Plan_Pipeline(const Program& program, int stages,
                        const std::vector<std::size_t>& outputs);
 
-// The stage statement s is computed in: the number of banks before it.
-std::size_t Stage_Of(const Pipeline& pipeline, std::size_t s);
+// A datapath laid out for a writer: the statements stage by stage, each
+// with the names its stage reads x and every value under, and between the
+// stages the banks, whose registers are called sK_<name> for stage K.
+struct Staged_Datapath {
+  Program program;  // the program itself, or with its carry chains apart
+  struct Wire {
+    std::size_t statement;           // in program
+    std::string name;                // q_1, q_2, ..., t_1, ...
+    std::string x;                   // what x is read as
+    std::vector<std::string> reads;  // what each statement is read as
+  };
+  struct Register {
+    std::string name, from;
+    bool holds_x;
+  };
+  struct Stage {
+    std::vector<Wire> wires;
+    std::vector<Register> bank;  // after the stage; none after the last
+  };
+  std::vector<Stage> stages;
+  // What the last stage reads each statement of the original program as.
+  std::vector<std::string> results;
+};
+
+// The datapath of p with `stages` register stages (none: p as it is, in
+// one stage) whose outputs are the given statements of p; x is read as
+// `x` before the first bank.
+Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
+                               const std::vector<std::size_t>& outputs,
+                               const std::string& x);
 
 }  // namespace shiftdiv
 

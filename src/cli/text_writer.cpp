@@ -56,6 +56,12 @@ std::unique_ptr<Writer> Make_Text_Writer() {
   return std::make_unique<Text_Writer>();
 }
 
+std::string Latency_Text(const Hardware& hardware) {
+  return "Pipelined: " + Count_Text(hardware.stages, "register stage") +
+         ", a latency of " + Count_Text(hardware.stages, "clock cycle") +
+         "; a new x may come every cycle.";
+}
+
 std::unique_ptr<Writer> Make_Writer(Format format, const Hardware& hardware) {
   switch (format) {
     case Format::Json:

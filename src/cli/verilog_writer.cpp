@@ -103,13 +103,10 @@ class Verilog_Writer : public Writer {
   }
 
  private:
-  bool Pipelined() const { return hardware_.stages > 0 || hardware_.valid; }
+  bool Pipelined() const { return hardware_.Clocked(); }
 
   std::string Latency_Text() const {
-    if (!Pipelined()) return "";
-    return "\n// Pipelined: " + Count_Text(hardware_.stages, "register stage") +
-           ", a latency of " + Count_Text(hardware_.stages, "clock cycle") +
-           "; a new x may come every cycle.";
+    return Pipelined() ? "\n// " + shiftdiv::Latency_Text(hardware_) : "";
   }
 
   std::string Control_Inputs() const {
@@ -154,7 +151,6 @@ class Verilog_Writer : public Writer {
   // value for stage K; the names returned are those the last stage sees.
   std::vector<std::string> Wires(std::ostream& out, const Program& p,
                                  const std::vector<std::size_t>& outputs) {
-    std::vector<std::string> wires;
     Expression_Style style;
     // A program may compute wider than its input (a product needs the bits
     // of x and of the constant); x is extended once, with zeros or with its
@@ -166,7 +162,6 @@ class Verilog_Writer : public Writer {
       out << "    wire " << Bus(p.width) << " x_wide = {{"
           << Number_Text(p.width - p.input_bits) << "{" << fill << "}}, x};\n";
     }
-    style.value_name = [&wires](std::size_t s) { return wires[s]; };
     style.constant = [&p](std::uint64_t v) { return Sized(p.width, v); };
     // A comparison is one bit wide; it is widened so that every operand of
     // a sum has the sum's width.
@@ -175,58 +170,28 @@ class Verilog_Writer : public Writer {
                           : "{{" + Number_Text(p.width - 1) + "{1'b0}}, " +
                                 test + "}";
     };
-    wires = Numbered_Names(p);
-    if (!Pipelined()) {
-      for (std::size_t s = 0; s < p.statements.size(); ++s) {
-        out << "    wire " << Bus(p.width) << " " << wires[s] << " = "
-            << Expression_Text(p, s, style) << ";\n";
+    const std::string x_bus = p.input_bits < p.width ? Bus(p.width)
+                                                     : Bus(p.input_bits);
+    const Staged_Datapath datapath = Stage_Datapath(
+        p, hardware_.stages, Pipelined(), outputs, style.input);
+    for (const Staged_Datapath::Stage& stage : datapath.stages) {
+      for (const Staged_Datapath::Wire& wire : stage.wires) {
+        style.input = wire.x;
+        style.value_name = [&wire](std::size_t t) { return wire.reads[t]; };
+        out << "    wire " << Bus(p.width) << " " << wire.name << " = "
+            << Expression_Text(datapath.program, wire.statement, style)
+            << ";\n";
       }
-      return wires;
-    }
-    // Registers may sit between any two carry chains.
-    std::vector<std::size_t> final_statement;
-    const Program flat = Carry_Chains_Apart(p, &final_statement);
-    const std::vector<std::string> flat_wires = Numbered_Names(flat);
-    std::vector<std::size_t> flat_outputs;
-    for (const std::size_t o : outputs) flat_outputs.push_back(final_statement[o]);
-    const Pipeline pipeline = Plan_Pipeline(flat, hardware_.stages, flat_outputs);
-    // What each stage calls every value and x.
-    std::vector<std::string> seen = flat_wires;
-    std::string x = style.input;
-    std::string x_bus = x == "x" ? Bus(p.input_bits) : Bus(p.width);
-    std::size_t s = 0;
-    for (std::size_t bank = 0; bank <= pipeline.cuts.size(); ++bank) {
-      const std::size_t end =
-          bank < pipeline.cuts.size() ? pipeline.cuts[bank] : flat.statements.size();
-      style.input = x;
-      style.value_name = [&seen](std::size_t t) { return seen[t]; };
-      for (; s < end; ++s) {
-        out << "    wire " << Bus(p.width) << " " << flat_wires[s] << " = "
-            << Expression_Text(flat, s, style) << ";\n";
-        seen[s] = flat_wires[s];
-      }
-      if (bank == pipeline.cuts.size()) break;
-      const std::string prefix = "s" + Number_Text(bank + 1) + "_";
-      std::vector<std::pair<std::string, std::string>> moves;
-      if (pipeline.carried_x[bank]) {
-        moves.push_back({prefix + "x", x});
-        out << "    reg  " << x_bus << " " << prefix << "x;\n";
-        x = prefix + "x";
-      }
-      for (std::size_t t = 0; t < end; ++t) {
-        if (!pipeline.carried[bank][t]) continue;
-        out << "    reg  " << Bus(p.width) << " " << prefix << flat_wires[t] << ";\n";
-        moves.push_back({prefix + flat_wires[t], seen[t]});
-        seen[t] = prefix + flat_wires[t];
-      }
+      if (stage.bank.empty()) continue;
+      for (const Staged_Datapath::Register& reg : stage.bank)
+        out << "    reg  " << (reg.holds_x ? x_bus : Bus(p.width)) << " "
+            << reg.name << ";\n";
       out << "    always @(posedge clk) begin\n";
-      for (const auto& [to, from] : moves)
-        out << "        " << to << " <= " << from << ";\n";
+      for (const Staged_Datapath::Register& reg : stage.bank)
+        out << "        " << reg.name << " <= " << reg.from << ";\n";
       out << "    end\n";
     }
-    for (std::size_t t = 0; t < p.statements.size(); ++t)
-      wires[t] = seen[final_statement[t]];
-    return wires;
+    return datapath.results;
   }
 
   Hardware hardware_;

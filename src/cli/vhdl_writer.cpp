@@ -132,13 +132,10 @@ class Vhdl_Writer : public Writer {
     std::vector<std::pair<std::string, std::string>> registers;  // to, from
   };
 
-  bool Pipelined() const { return hardware_.stages > 0 || hardware_.valid; }
+  bool Pipelined() const { return hardware_.Clocked(); }
 
   std::string Latency_Text() const {
-    if (!Pipelined()) return "";
-    return "\nPipelined: " + Count_Text(hardware_.stages, "register stage") +
-           ", a latency of " + Count_Text(hardware_.stages, "clock cycle") +
-           "; a new x may come every cycle.";
+    return Pipelined() ? "\n" + shiftdiv::Latency_Text(hardware_) : "";
   }
 
   void Open(std::ostream& out, const std::string& name, const std::string& in,
@@ -233,49 +230,27 @@ class Vhdl_Writer : public Writer {
                                           : "resize(x, " + width + ")") +
                           ";\n";
     }
-    // Pipelined, registers may sit between any two carry chains.
-    std::vector<std::size_t> final_statement;
-    const Program flat = Pipelined() ? Carry_Chains_Apart(p, &final_statement) : p;
-    if (!Pipelined())
-      for (std::size_t t = 0; t < flat.statements.size(); ++t) final_statement.push_back(t);
-    std::vector<std::size_t> flat_outputs;
-    for (const std::size_t o : outputs) flat_outputs.push_back(final_statement[o]);
-    const std::vector<std::string> signals = Numbered_Names(flat);
-    for (const std::string& signal : signals)
-      body.declarations += "  signal " + signal + " : " + type + ";\n";
-    const Pipeline pipeline =
-        Plan_Pipeline(flat, hardware_.stages, flat_outputs);
-    std::vector<std::string> seen = signals;
-    std::size_t s = 0;
-    for (std::size_t bank = 0; bank <= pipeline.cuts.size(); ++bank) {
-      const std::size_t end = bank < pipeline.cuts.size() ? pipeline.cuts[bank]
-                                                          : flat.statements.size();
-      style.input = x;
-      style.value_name = [&seen](std::size_t t) { return seen[t]; };
-      for (; s < end; ++s) {
-        body.assignments +=
-            "  " + signals[s] + " <= " + Expression_Text(flat, s, style) + ";\n";
-        seen[s] = signals[s];
+    const Staged_Datapath datapath =
+        Stage_Datapath(p, hardware_.stages, Pipelined(), outputs, x);
+    for (const Staged_Datapath::Stage& stage : datapath.stages)
+      for (const Staged_Datapath::Wire& wire : stage.wires)
+        body.declarations += "  signal " + wire.name + " : " + type + ";\n";
+    for (const Staged_Datapath::Stage& stage : datapath.stages) {
+      for (const Staged_Datapath::Wire& wire : stage.wires) {
+        style.input = wire.x;
+        style.value_name = [&wire](std::size_t t) { return wire.reads[t]; };
+        body.assignments += "  " + wire.name + " <= " +
+                            Expression_Text(datapath.program, wire.statement,
+                                            style) +
+                            ";\n";
       }
-      if (bank == pipeline.cuts.size()) break;
-      const std::string prefix = "s" + Number_Text(bank + 1) + "_";
-      if (pipeline.carried_x[bank]) {
-        body.declarations += "  signal " + prefix + "x : " + x_type + ";\n";
-        body.registers.push_back({prefix + "x", x});
-        x = prefix + "x";
-      }
-      for (std::size_t t = 0; t < end; ++t) {
-        if (!pipeline.carried[bank][t]) continue;
-        body.declarations +=
-            "  signal " + prefix + signals[t] + " : " + type + ";\n";
-        body.registers.push_back({prefix + signals[t], seen[t]});
-        seen[t] = prefix + signals[t];
+      for (const Staged_Datapath::Register& reg : stage.bank) {
+        body.declarations += "  signal " + reg.name + " : " +
+                             (reg.holds_x ? x_type : type) + ";\n";
+        body.registers.push_back({reg.name, reg.from});
       }
     }
-    std::vector<std::string> names;
-    for (std::size_t t = 0; t < p.statements.size(); ++t)
-      names.push_back(seen[final_statement[t]]);
-    return names;
+    return datapath.results;
   }
 
   Hardware hardware_;

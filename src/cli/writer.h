@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "cli/options.h"
 #include "core/error_analysis.h"
@@ -38,7 +39,13 @@ std::unique_ptr<Writer> Make_C_Writer();
 struct Hardware {
   int stages = 0;
   bool valid = false;
+  // Anything but the plain combinational block.
+  bool Clocked() const { return stages > 0 || valid; }
 };
+
+// "Pipelined: 2 register stages, a latency of 2 clock cycles; a new x may
+// come every cycle.", for the comment above pipelined hardware.
+std::string Latency_Text(const Hardware& hardware);
 
 std::unique_ptr<Writer> Make_Verilog_Writer(const Hardware& hardware = {});
 std::unique_ptr<Writer> Make_Vhdl_Writer(const Hardware& hardware = {});
