@@ -16,17 +16,24 @@ namespace {
 
 // The fuzzer explores the options, not the arithmetic's running time: an
 // exact division above 12 bits may search and prove for a good part of a
-// second in the fuzzer's instrumented build, and a long table multiplies
-// any request. Such requests are parsed (that is
-// what is being fuzzed) but not run.
+// second in the fuzzer's instrumented build, so may the product search for
+// a constant above 2^12, and a long table multiplies any request. Such
+// requests are parsed (that is what is being fuzzed) but not run.
 bool Too_Slow_To_Run(int argc, char** argv) {
   const shiftdiv::Parsed_Options parsed = shiftdiv::Parse_Options(argc, argv);
   if (!parsed.error.empty()) return false;
   const shiftdiv::Options& o = parsed.options;
   std::uint64_t divisors = 0;
   for (const auto& range : o.divisors) divisors += range.last - range.first + 1;
+  std::uint64_t constants = 0;
+  bool wide_constant = false;
+  for (const auto& range : o.constants) {
+    constants += range.last - range.first + 1;
+    wide_constant = wide_constant || range.last >= (1u << 12);
+  }
   const bool exact = o.kind == shiftdiv::Request_Kind::Exact;
-  return divisors > (exact ? 4 : 64) || (exact && o.bits > 12);
+  return divisors > (exact ? 4 : 64) || (exact && o.bits > 12) ||
+         constants > 16 || wide_constant;
 }
 
 }  // namespace

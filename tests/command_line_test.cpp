@@ -140,10 +140,16 @@ TEST(CommandLine, UsageErrors) {
       {{"--terms"}, "option '--terms' needs a value"},
       {{"-e", "-n", "4", "3"}, "--exact takes neither --terms nor --precision"},
       {{"-e", "-m", "3"}, "--exact and --multiply cannot be used together"},
-      {{"-m", "0"}, "--multiply must be from 1 to 4294967295, not 0"},
-      {{"-m", "4294967296"},
-       "--multiply must be from 1 to 4294967295, not 4294967296"},
+      {{"-m", "0"}, "--multiply '0' is outside 1 to 4294967295"},
+      {{"-m", "4294967296"}, "--multiply '4294967296' is outside 1 to 4294967295"},
+      {{"-m", "4294967290-4294967296"},
+       "--multiply '4294967290-4294967296' is outside 1 to 4294967295"},
+      {{"-m", "9-3"}, "range '9-3' runs backwards"},
+      {{"-m", "3-"}, "--multiply '3-' is not a number or a range A-B"},
       {{"-m", "3", "-b", "63"}, "x * 3 on 63-bit x needs 65 bits, more than 64"},
+      {{"-m", "1-16", "-b", "61"}, "x * 16 on 61-bit x needs 66 bits, more than 64"},
+      {{"--adders", "7"}, "--adders applies only to --multiply"},
+      {{"-e", "--adders", "7"}, "--adders applies only to --multiply"},
       {{"-m", "3", "-b", "64"}, "--bits must be from 1 to 63, not 64"},
       {{"-m", "3", "7"}, "--multiply takes no divisors"},
       {{"-m", "3", "-p", "0.01"},
@@ -181,13 +187,28 @@ TEST(CommandLine, UsageErrors) {
 TEST(CommandLine, MultiplyAndExactDivision) {
   EXPECT_EQ(Shiftdiv({"-m", "10", "-b", "16", "-f", "json"}).out,
             "{\"constant\":10,\"bits\":16,\"width\":20,\"ops\":3,"
-            "\"steps\":[\"p = (x << 3) + (x << 1)\"]}\n");
-  // Constants come out in the order given.
-  const Outcome products = Shiftdiv({"-m", "3", "-m", "1", "-f", "csv"});
+            "\"adders\":1,\"steps\":[\"p = (x << 3) + (x << 1)\"]}\n");
+  // Constants come out in the order given, a range in increasing order.
+  const Outcome products =
+      Shiftdiv({"-m", "3", "-m", "1", "-f", "csv", "--multiply=44-45"});
   EXPECT_EQ(products.out,
-            "constant,bits,width,ops,steps\n"
-            "3,32,34,2,p = (x << 2) - x\n"
-            "1,32,33,0,p = x\n");
+            "constant,bits,width,ops,steps,adders\n"
+            "3,32,34,2,p = (x << 2) - x,1\n"
+            "1,32,33,0,p = x,0\n"
+            "44,32,38,4,t1 = x << 2; p = ((x + t1) << 3) + t1,2\n"
+            "45,32,38,4,t1 = (x << 4) - x; p = (t1 << 1) + t1,2\n");
+  // A value used more than once is a step of its own, and the text counts
+  // adders and shifts apart.
+  EXPECT_EQ(Shiftdiv({"-m", "10965", "-b", "16"}).out,
+            "x * 10965 on unsigned 16-bit x, a 30-bit result, exact for every x:\n"
+            "  t1 = (x << 2) + x\n"
+            "  t2 = (t1 << 7) + t1\n"
+            "  p = (t2 << 4) + t2\n"
+            "  6 operations: 3 adders, 3 shifts.\n");
+  // --adders counts shifts as free: 3 adders where the fewest operations
+  // (2 adders and 5 shifts, say) would need more shifts or adders.
+  const Outcome adders = Shiftdiv({"-m", "10965", "--adders", "-f", "json"});
+  EXPECT_NE(adders.out.find("\"adders\":3,"), std::string::npos);
   // --quick is still accepted and changes nothing.
   const Outcome exact = Shiftdiv({"--exact", "--quick", "-f", "json", "10"});
   EXPECT_EQ(exact.status, Status_Success);

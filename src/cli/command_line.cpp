@@ -7,7 +7,7 @@
 #include "core/error_analysis.h"
 #include "core/exact/exact_division.h"
 #include "core/shift_terms.h"
-#include "core/signed_digits.h"
+#include "core/product/product_program.h"
 
 namespace shiftdiv {
 namespace {
@@ -19,9 +19,13 @@ constexpr const char* Program_Name = "shiftdiv: ";
 bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
   writer.Begin(out, o.kind, o.target);
   if (o.kind == Request_Kind::Multiply) {
-    for (const std::uint64_t c : o.constants) {
-      writer.Write(out, Multiply_By_Constant(c, o.bits));
-      if (!out) return false;
+    const Product_Measure measure =
+        o.adders ? Product_Measure::Adders : Product_Measure::Operations;
+    for (const Options::Divisor_Range& range : o.constants) {
+      for (std::uint64_t c = range.first; c <= range.last; ++c) {
+        writer.Write(out, Multiply_By_Constant(c, o.bits, measure));
+        if (!out) return false;
+      }
     }
     return true;
   }

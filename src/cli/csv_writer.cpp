@@ -18,7 +18,7 @@ constexpr const char* Sum_Header =
 constexpr const char* Exact_Header =
     "divisor,bits,ops,remainder_ops,proof,steps,signed,type";
 constexpr const char* Target_Columns = ",target,cost,remainder_cost";
-constexpr const char* Product_Header = "constant,bits,width,ops,steps";
+constexpr const char* Product_Header = "constant,bits,width,ops,steps,adders";
 
 // Quoted only when the field holds a separator, a quote or a line break.
 void Append_Field(std::string& row, std::string_view field) {
@@ -103,6 +103,8 @@ class Csv_Writer : public Writer {
     Append_Numbers(row_, product.bits, product.program.width, product.ops);
     row_ += ',';
     Append_Field(row_, Joined_Steps(product.program));
+    row_ += ',';
+    Append_Number(row_, product.adders);
     row_ += '\n';
     out << row_;
   }

@@ -129,6 +129,7 @@ class Json_Writer : public Writer {
     Append_Field(line_, "bits", product.bits);
     Append_Field(line_, "width", product.program.width);
     Append_Field(line_, "ops", product.ops);
+    Append_Field(line_, "adders", product.adders);
     Append_Steps(line_, product.program);
     line_ += "}\n";
     out << line_;

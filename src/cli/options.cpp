@@ -42,8 +42,11 @@ const char* const Usage =
     "                      minimises and whose C work type it uses: generic\n"
     "                      (default; counts operations), avr (cycles),\n"
     "                      cortex-m0 or rv32 (instructions)\n"
-    "  -m, --multiply C    x * C with shifts and adds, C from 1 to 4294967295;\n"
-    "                      may be given more than once\n"
+    "  -m, --multiply C    x * C with the fewest shifts and adds the search\n"
+    "                      finds, C from 1 to 4294967295 or a range A-B; may\n"
+    "                      be given more than once\n"
+    "      --adders        with --multiply: fewest adders first, shifts free\n"
+    "                      (the cost of a datapath), then fewest operations\n"
     "  -f, --format FMT    text (default), json, csv, c, verilog or vhdl\n"
     "      --stages N      with verilog or vhdl: N register stages (0 to 64,\n"
     "                      default 0, combinational), a latency of N cycles\n"
@@ -68,6 +71,7 @@ constexpr int Quick_Option = 256;
 constexpr int Target_Option = 257;
 constexpr int Stages_Option = 258;
 constexpr int Valid_Option = 259;
+constexpr int Adders_Option = 260;
 constexpr int Max_Stages = 64;
 
 const option Long_Options[] = {
@@ -82,6 +86,7 @@ const option Long_Options[] = {
     {"stages", required_argument, nullptr, Stages_Option},
     {"valid", no_argument, nullptr, Valid_Option},
     {"multiply", required_argument, nullptr, 'm'},
+    {"adders", no_argument, nullptr, Adders_Option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -151,10 +156,11 @@ std::string Parse_Format(std::string_view text, Format& format) {
          " (text, json, csv, c, verilog or vhdl)";
 }
 
-// A divisor, or an inclusive range A-B of them, within [Min_Divisor, most]
-// (most depends on --exact, which may come after the divisors).
-std::string Parse_Divisors(std::string_view text, std::uint64_t most,
-                           Options::Divisor_Range& range) {
+// A number, or an inclusive range A-B of them, within [least, most]; what
+// names the operand ("divisor", "--multiply") in the messages.
+std::string Parse_Range(const std::string& what, std::string_view text,
+                        std::uint64_t least, std::uint64_t most,
+                        Options::Divisor_Range& range) {
   const auto dash = text.find('-');
   std::uint64_t first = 0, last = 0;
   const bool good =
@@ -163,12 +169,11 @@ std::string Parse_Divisors(std::string_view text, std::uint64_t most,
           : Parse_Unsigned(text.substr(0, dash), first) &&
                 Parse_Unsigned(text.substr(dash + 1), last);
   if (!good) {
-    return "divisor " + Quoted(text) + " is not a number or a range A-B";
+    return what + " " + Quoted(text) + " is not a number or a range A-B";
   }
-  if (first < Min_Divisor || last > most || first > most ||
-      last < Min_Divisor) {
-    return "divisor " + Quoted(text) + " is outside 2 to " +
-           std::to_string(most);
+  if (first < least || last > most || first > most || last < least) {
+    return what + " " + Quoted(text) + " is outside " + std::to_string(least) +
+           " to " + std::to_string(most);
   }
   if (first > last) return "range " + Quoted(text) + " runs backwards";
   range = {first, last};
@@ -203,6 +208,9 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   if (o.target_given && o.kind != Request_Kind::Exact) {
     return "--target applies only to --exact";
   }
+  if (o.adders && o.kind != Request_Kind::Multiply) {
+    return "--adders applies only to --multiply";
+  }
   const bool hardware =
       o.format == Format::Verilog || o.format == Format::Vhdl;
   if ((stages_given || o.valid) && !hardware) {
@@ -211,7 +219,9 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   }
   if (o.kind == Request_Kind::Multiply) {
     if (!o.divisors.empty()) return "--multiply takes no divisors";
-    for (const std::uint64_t c : o.constants) {
+    for (const Options::Divisor_Range& range : o.constants) {
+      // The widest product of a range is its last constant's.
+      const std::uint64_t c = range.last;
       const int width = Product_Width(c, o.bits);
       if (width > Max_Multiply_Width) {
         return "x * " + std::to_string(c) + " on " + std::to_string(o.bits) +
@@ -295,10 +305,14 @@ Parsed_Options Parse_Options(int argc, char** argv) {
           error = "--exact and --multiply cannot be used together";
         }
         o.kind = Request_Kind::Multiply;
-        error = error.empty() ? Parse_In_Range("--multiply", optarg, 1,
-                                               Max_Constant, value)
-                              : error;
-        o.constants.push_back(value);
+        if (error.empty()) {
+          Options::Divisor_Range range{};
+          error = Parse_Range("--multiply", optarg, 1, Max_Constant, range);
+          o.constants.push_back(range);
+        }
+        break;
+      case Adders_Option:
+        o.adders = true;
         break;
       case 'h':
         o.action = Options::Action::Help;
@@ -320,7 +334,7 @@ Parsed_Options Parse_Options(int argc, char** argv) {
       o.kind == Request_Kind::Exact ? Max_Exact_Divisor : Max_Divisor;
   for (int i = optind; error.empty() && i < argc; ++i) {
     Options::Divisor_Range range{};
-    error = Parse_Divisors(argv[i], most_divisor, range);
+    error = Parse_Range("divisor", argv[i], Min_Divisor, most_divisor, range);
     o.divisors.push_back(range);
   }
   if (error.empty())

@@ -33,13 +33,14 @@ struct Options {
   Format format = Format::Text;
   int stages = 0;      // --stages: register stages of Verilog and VHDL
   bool valid = false;  // --valid: in_valid and out_valid through them
+  bool adders = false;  // --adders: fewest adders in products, shifts free
   // Divisors in the order given: each operand is an inclusive range, a
   // single divisor being a range of one.
   struct Divisor_Range {
     std::uint64_t first, last;
   };
   std::vector<Divisor_Range> divisors;
-  std::vector<std::uint64_t> constants;  // --multiply, in the order given
+  std::vector<Divisor_Range> constants;  // --multiply, likewise
 };
 
 struct Parsed_Options {

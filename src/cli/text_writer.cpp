@@ -39,7 +39,12 @@ class Text_Writer : public Writer {
     for (const std::string& step : Program_Steps(product.program)) {
       out << "  " << step << "\n";
     }
-    out << "  " << Count_Text(product.ops, "operation") << ".\n";
+    out << "  " << Count_Text(product.ops, "operation");
+    if (product.ops > 0) {
+      out << ": " << Count_Text(product.adders, "adder") << ", "
+          << Count_Text(product.ops - product.adders, "shift");
+    }
+    out << ".\n";
   }
 
  private:

@@ -10,7 +10,7 @@
 #include "cli/options.h"
 #include "core/error_analysis.h"
 #include "core/exact/exact_division.h"
-#include "core/signed_digits.h"
+#include "core/product/product_program.h"
 
 namespace shiftdiv {
 

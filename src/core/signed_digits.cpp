@@ -67,18 +67,4 @@ std::int32_t Append_Multiple(Statement& statement, std::int32_t operand,
   return sum;
 }
 
-Multiplication Multiply_By_Constant(std::uint64_t constant, int bits) {
-  Multiplication result;
-  result.constant = constant;
-  result.bits = bits;
-  result.program.input_bits = bits;
-  result.program.width = Product_Width(constant, bits);
-  Statement product;
-  product.name = "p";
-  Append_Multiple(product, Append_Node(product, Op::Input), constant);
-  result.program.statements.push_back(std::move(product));
-  result.ops = Count_Ops(result.program, 0, 1);
-  return result;
-}
-
 }  // namespace shiftdiv

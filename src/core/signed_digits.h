@@ -1,6 +1,7 @@
 // Multiplication by a constant with shifts, additions and subtractions, in
 // canonical signed-digit form: the fewest nonzero digits, no two adjacent.
-// The same expansion builds q * d inside the exact divisions.
+// The same expansion builds q * d inside the exact divisions, and is the
+// baseline the product search starts from.
 #ifndef SHIFTDIV_SIGNED_DIGITS_H
 #define SHIFTDIV_SIGNED_DIGITS_H
 
@@ -31,17 +32,6 @@ int Bit_Length(std::uint64_t c);
 // The width of x * constant for x in [0, 2^bits): bits + bit length of
 // constant, which always holds the product and is needed for some x.
 int Product_Width(std::uint64_t constant, int bits);
-
-struct Multiplication {
-  std::uint64_t constant = 0;
-  int bits = 0;     // x is in [0, 2^bits)
-  Program program;  // width bits + bit length of constant; one statement
-  int ops = 0;
-};
-
-// x * constant for constant 1..2^32-1, bits + bit length of constant <= 64.
-// At width 64 only Evaluate_Modular runs the program.
-Multiplication Multiply_By_Constant(std::uint64_t constant, int bits);
 
 }  // namespace shiftdiv
 

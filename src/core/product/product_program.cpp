@@ -1,0 +1,75 @@
+#include "core/product/product_program.h"
+
+#include <vector>
+
+#include "core/signed_digits.h"
+
+namespace shiftdiv {
+
+void Append_Plan(Program& program, const Shift_Add_Plan& plan,
+                 const char* result) {
+  const std::size_t count = plan.nodes.size();
+  std::vector<int> uses(count, 0);
+  for (std::size_t i = 1; i < count; ++i) {
+    ++uses[plan.nodes[i].a];
+    if (plan.nodes[i].op != Op::Shl) ++uses[plan.nodes[i].b];
+  }
+  // statement_of[i]: the statement that holds node i, when it has one.
+  std::vector<std::size_t> statement_of(count, 0);
+  std::vector<bool> named(count, false);
+  int temporaries = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    const bool last = i + 1 == count;
+    if (!last && uses[i] < 2) continue;
+    Statement statement;
+    statement.name = last ? result : "t" + std::to_string(++temporaries);
+    // The node's expression, down to x and the named nodes it reads.
+    std::vector<std::int32_t> node_in(count, -1);
+    auto build = [&](auto& self, std::size_t n) -> std::int32_t {
+      if (node_in[n] >= 0) return node_in[n];
+      std::int32_t made;
+      const Shift_Add_Node& node = plan.nodes[n];
+      if (n == 0) {
+        made = Append_Node(statement, Op::Input);
+      } else if (named[n]) {
+        made = Append_Node(statement, Op::Value, -1, -1, statement_of[n]);
+      } else if (node.op == Op::Shl) {
+        made = Append_Node(statement, Op::Shl, self(self, node.a), -1,
+                           static_cast<std::uint64_t>(node.shift));
+      } else {
+        const std::int32_t a = self(self, node.a);
+        made = Append_Node(statement, node.op, a, self(self, node.b));
+      }
+      node_in[n] = made;
+      return made;
+    };
+    build(build, i);
+    named[i] = true;
+    statement_of[i] = program.statements.size();
+    program.statements.push_back(std::move(statement));
+  }
+  if (count == 1) {
+    Statement statement;
+    statement.name = result;
+    Append_Node(statement, Op::Input);
+    program.statements.push_back(std::move(statement));
+  }
+}
+
+Multiplication Multiply_By_Constant(std::uint64_t constant, int bits,
+                                    Product_Measure measure) {
+  const Shift_Add_Plan plan = Find_Shift_Add_Plan(constant, measure);
+  Multiplication result;
+  result.constant = constant;
+  result.bits = bits;
+  result.measure = measure;
+  result.program.input_bits = bits;
+  result.program.width = Product_Width(constant, bits);
+  Append_Plan(result.program, plan, "p");
+  result.ops = Count_Ops(result.program, 0, result.program.statements.size());
+  result.adders = plan.adders;
+  result.proven = plan.proven;
+  return result;
+}
+
+}  // namespace shiftdiv

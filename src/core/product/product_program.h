@@ -1,0 +1,41 @@
+// x * c as a straight-line program: the cheapest shift-and-add plan the
+// search finds, written as statements that every writer renders.
+#ifndef SHIFTDIV_PRODUCT_PROGRAM_H
+#define SHIFTDIV_PRODUCT_PROGRAM_H
+
+#include <cstdint>
+
+#include "core/product/shift_add_search.h"
+#include "core/straight_line.h"
+
+namespace shiftdiv {
+
+struct Multiplication {
+  std::uint64_t constant = 0;
+  int bits = 0;     // x is in [0, 2^bits)
+  Product_Measure measure = Product_Measure::Operations;
+  // Width bits + bit length of constant. Each value used more than once is
+  // a statement of its own (t1, t2, ...), the product is p.
+  Program program;
+  int ops = 0;
+  int adders = 0;
+  bool proven = false;  // no cheaper plan by the measure (Shift_Add_Plan)
+};
+
+// The plan's nodes as statements of a program: a node used once is written
+// inside the expression that uses it, one used more often is named t1, t2,
+// ... in order, and the last is named `result`. Values may wrap modulo
+// 2^width before the last; only left shifts, additions and subtractions
+// follow, so the last is exact when it fits the width.
+void Append_Plan(Program& program, const Shift_Add_Plan& plan,
+                 const char* result);
+
+// x * constant for constant 1..2^32-1, bits + bit length of constant <= 64.
+// At width 64 only Evaluate_Modular runs the program.
+Multiplication Multiply_By_Constant(
+    std::uint64_t constant, int bits,
+    Product_Measure measure = Product_Measure::Operations);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_PRODUCT_PROGRAM_H

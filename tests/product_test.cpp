@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include "core/product/product_program.h"
+#include "core/product/shift_add_search.h"
+#include "core/signed_digits.h"
+
+namespace shiftdiv {
+namespace {
+
+// Every 16-bit x through the batch evaluator (itself checked against the
+// exact one), the ends through the exact evaluator.
+void Expect_Exact_On_Sixteen_Bits(const Multiplication& product) {
+  const std::uint64_t c = product.constant;
+  const std::size_t last = product.program.statements.size() - 1;
+  Batch_Evaluator batch(product.program);
+  ASSERT_TRUE(batch.Usable()) << c;
+  for (std::uint64_t first = 0; first < (1u << 16);
+       first += Batch_Evaluator::Block) {
+    ASSERT_TRUE(batch.Run_Range(first, Batch_Evaluator::Block)) << c;
+    const std::uint64_t mask = Low_Mask(product.program.width);
+    for (std::uint64_t i = 0; i < Batch_Evaluator::Block; ++i)
+      ASSERT_EQ(batch.Values(last)[i] & mask, (first + i) * c)
+          << c << " x = " << first + i;
+  }
+  for (const std::uint64_t x : {0u, 1u, 0xFFFFu})
+    EXPECT_EQ(Evaluate_Modular(product.program, x), x * c) << c;
+}
+
+// Every constant below 2^10, both measures: exact on every input, the
+// operations it states, proven, never dearer than the signed digits, and
+// the adder count no higher under --adders.
+TEST(Product, EveryConstantBelowTwoToTheTenIsExactProvenAndNoDearer) {
+  for (std::uint64_t c = 1; c < 1024; ++c) {
+    const Multiplication ops = Multiply_By_Constant(c, 16);
+    const Multiplication adders =
+        Multiply_By_Constant(c, 16, Product_Measure::Adders);
+    for (const Multiplication* product : {&ops, &adders}) {
+      Expect_Exact_On_Sixteen_Bits(*product);
+      EXPECT_TRUE(product->proven) << c;
+      EXPECT_EQ(product->program.width, 16 + Bit_Length(c));
+    }
+    EXPECT_LE(ops.ops, Multiple_Ops(c)) << c;
+    EXPECT_LE(ops.ops, adders.ops) << c;
+    EXPECT_LE(adders.adders, ops.adders) << c;
+  }
+}
+
+// Fewest operations and fewest adders worked out by hand: 45 = 5 * 9,
+// 10965 = 5 * 129 * 17, 43 = 3 * 16 - 3 - 2 sharing x << 1.
+TEST(Product, ReachesTheKnownOptima) {
+  struct Case {
+    std::uint64_t c;
+    int ops, adders;
+  };
+  const Case cases[] = {{45, 4, 2},   {105, 4, 2},  {10965, 6, 3}, {11, 4, 2},
+                        {1000, 5, 2}, {10000, 7, 3}, {43, 5, 3},   {1, 0, 0},
+                        {1024, 1, 0}, {3, 2, 1},     {65535, 2, 1}};
+  for (const Case& k : cases) {
+    const Multiplication ops = Multiply_By_Constant(k.c, 16);
+    EXPECT_EQ(ops.ops, k.ops) << k.c;
+    EXPECT_TRUE(ops.proven) << k.c;
+    const Multiplication adders =
+        Multiply_By_Constant(k.c, 16, Product_Measure::Adders);
+    EXPECT_EQ(adders.adders, k.adders) << k.c;
+    Expect_Exact_On_Sixteen_Bits(ops);
+  }
+}
+
+// A value used twice is a named statement; one used once sits inside its
+// user; the product is the last statement.
+TEST(Product, NamesOnlyTheValuesUsedTwice) {
+  const Multiplication product = Multiply_By_Constant(10965, 16);
+  ASSERT_EQ(product.program.statements.size(), 3u);
+  EXPECT_EQ(product.program.statements[0].name, "t1");
+  EXPECT_EQ(product.program.statements[1].name, "t2");
+  EXPECT_EQ(product.program.statements[2].name, "p");
+  const Multiplication digits_form = Multiply_By_Constant(1000, 16);
+  ASSERT_EQ(digits_form.program.statements.size(), 1u);
+}
+
+// 32-bit constants: the plan makes the constant, costs no more than the
+// signed digits, and the 64-bit product is right modulo 2^64.
+TEST(Product, WideConstantsAreNeverDearerThanSignedDigits) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 10; ++i) {
+    const std::uint64_t c = (random() & 0xFFFFFFFFu) | 1;
+    const Shift_Add_Plan plan = Find_Shift_Add_Plan(c, Product_Measure::Operations);
+    EXPECT_EQ(Plan_Value(plan), c);
+    EXPECT_LE(plan.ops, Multiple_Ops(c)) << c;
+  }
+  const Multiplication top = Multiply_By_Constant(0xFFFFFFFF, 32);
+  ASSERT_EQ(top.program.width, 64);
+  for (const std::uint64_t x : {std::uint64_t{0}, std::uint64_t{1},
+                                std::uint64_t{0x12345678}, std::uint64_t{0xFFFFFFFF}})
+    EXPECT_EQ(Evaluate_Modular(top.program, x), x * 0xFFFFFFFFu) << x;
+}
+
+TEST(Product, SignedDigitPlanCountsAsTheExpansion) {
+  for (const std::uint64_t c : {1u, 3u, 7u, 10u, 11u, 1000u, 0xAAAAAAAAu, 0xFFFFFFFFu}) {
+    const Shift_Add_Plan plan = Signed_Digit_Plan(c);
+    EXPECT_EQ(Plan_Value(plan), c);
+    EXPECT_EQ(plan.ops, Multiple_Ops(c)) << c;
+  }
+}
+
+}  // namespace
+}  // namespace shiftdiv
