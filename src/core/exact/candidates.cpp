@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/product/product_program.h"
 #include "core/signed_digits.h"
 
 namespace shiftdiv {
@@ -79,22 +80,64 @@ void Append_Approximation(Program& program, const Approximation& a) {
   }
 }
 
+namespace {
+
+// Whether every named value of the plan is q f with f <= d, built from q by
+// shifts and additions alone. Such a value is at most q d <= x wherever
+// r >= 0, and the bound on each statement that the proofs carry shows it
+// never negative; a difference such as (q << 4) - q would be bounded by
+// -q from below, and its statement taken to wrap.
+bool Names_Only_Sums_Up_To(const Shift_Add_Plan& plan, std::uint64_t divisor) {
+  const std::vector<bool> named = Named_Nodes(plan);
+  std::vector<bool> has_difference(plan.nodes.size(), false);
+  for (std::size_t i = 1; i < plan.nodes.size(); ++i) {
+    const Shift_Add_Node& node = plan.nodes[i];
+    has_difference[i] = node.op == Op::Sub || has_difference[node.a] ||
+                        (node.op != Op::Shl && has_difference[node.b]);
+    if (i + 1 < plan.nodes.size() && named[i] &&
+        (has_difference[i] || node.value > divisor))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Shift_Add_Plan Remainder_Product(std::uint64_t divisor) {
+  const Shift_Add_Plan digits = Signed_Digit_Plan(divisor);
+  if (divisor >= Most_Searched_Divisor) return digits;
+  Shift_Add_Plan best = digits;
+  for (const Product_Measure measure :
+       {Product_Measure::Operations, Product_Measure::Adders}) {
+    const Shift_Add_Plan plan = Find_Shift_Add_Plan(divisor, measure);
+    if (plan.ops < best.ops && Names_Only_Sums_Up_To(plan, divisor))
+      best = plan;
+  }
+  return best;
+}
+
 // r = x - q * d, q the latest quotient.
 // When d's signed digits reach 2^width, q << width would be undefined in
 // C; modulo 2^width, x - q d = x + q (2^width - d), whose digits stay
 // below the width.
-void Append_Remainder(Program& program, std::uint64_t divisor) {
-  Statement statement;
-  statement.name = "r";
-  const std::int32_t x = Append_Node(statement, Op::Input);
-  const std::int32_t q = Value_Node(statement, Latest(program, "q"));
+void Append_Remainder(Program& program, std::uint64_t divisor,
+                      const Shift_Add_Plan& product) {
+  const std::size_t q = Latest(program, "q");
   if (static_cast<int>(Signed_Digits(divisor).size()) > program.width) {
+    Statement statement;
+    statement.name = "r";
+    const std::int32_t x = Append_Node(statement, Op::Input);
     const std::uint64_t complement = (std::uint64_t{1} << program.width) - divisor;
-    Append_Node(statement, Op::Add, x, Append_Multiple(statement, q, complement));
-  } else {
-    Append_Node(statement, Op::Sub, x, Append_Multiple(statement, q, divisor));
+    Append_Node(statement, Op::Add, x,
+                Append_Multiple(statement, Value_Node(statement, q), complement));
+    program.statements.push_back(std::move(statement));
+    return;
   }
-  program.statements.push_back(std::move(statement));
+  Plan_Use use;
+  use.result = "r";
+  use.operand = q;
+  use.subtract_from_x = true;
+  Append_Plan(program, product, use);
 }
 
 namespace {

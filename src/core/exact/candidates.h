@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/product/shift_add_search.h"
 #include "core/straight_line.h"
 #include "core/target_cost.h"
 #include "core/wide.h"
@@ -60,8 +61,16 @@ std::optional<Correction> Cheapest_Correction(
 // An unsigned program on x in [0, 2^bits), of the given width.
 Program Empty_Program(int bits, int width);
 void Append_Approximation(Program& program, const Approximation& a);
-// r = x - q * d, q the latest quotient.
-void Append_Remainder(Program& program, std::uint64_t divisor);
+// The plan of q * d in r = x - q * d: the cheaper of the product search's
+// plans for d below Most_Searched_Divisor whose named values are sums of
+// shifted q of at most q * d (so in range at any width and shown so by the
+// proofs), else the signed digits.
+constexpr std::uint64_t Most_Searched_Divisor = 1u << 16;
+Shift_Add_Plan Remainder_Product(std::uint64_t divisor);
+// r = x - q * d with that plan, q the latest quotient; values of the plan
+// used twice are statements t1, t2, ... before r.
+void Append_Remainder(Program& program, std::uint64_t divisor,
+                      const Shift_Add_Plan& product);
 // q = q + h(r) for a correction other than None.
 void Append_Correction(Program& program, const Correction& correction,
                        std::uint64_t divisor);

@@ -6,6 +6,7 @@
 
 #include "core/exact/candidates.h"
 #include "core/exact/search.h"
+#include "core/product/shift_add_search.h"
 #include "core/signed_digits.h"
 
 namespace shiftdiv {
@@ -91,7 +92,9 @@ Exact_Division Signed_Around(const Core_Program& core, std::uint64_t divisor,
   statements.push_back(std::move(q));
   layout.quotient_end = statements.size();
   program.statements = std::move(statements);
-  Append_Remainder(program, divisor);
+  // q is negative for negative x, so a product value may wrap: the signed
+  // digits, whose partial sums no statement keeps.
+  Append_Remainder(program, divisor, Signed_Digit_Plan(divisor));
   return Assemble(divisor, bits, true, std::move(program), layout, target);
 }
 
@@ -124,7 +127,7 @@ Core_Program Power_Of_Two(std::uint64_t divisor, int bits, int width, int a) {
   Append_Node(q, Op::Shr, Append_Node(q, Op::Input), -1,
               static_cast<std::uint64_t>(a));
   core.program.statements.push_back(std::move(q));
-  Append_Remainder(core.program, divisor);
+  Append_Remainder(core.program, divisor, Signed_Digit_Plan(divisor));
   return core;
 }
 

@@ -26,6 +26,7 @@ class Search {
         largest_(frame.largest), target_(frame.target), prove_(prove) {
     while (((odd_ >> shift_) & 1) == 0) ++shift_;
     odd_ >>= shift_;
+    product_ = Remainder_Product(divisor_);
     remainder_cost_ = Remainder_Cost();
     least_correction_cost_ = Least_Correction_Cost();
   }
@@ -111,16 +112,18 @@ class Search {
                          : remainder_cost_ + correction.cost);
   }
 
-  // r = x - q * d on its own: generically the multiple's ops and the
+  // r = x - q * d on its own: generically the product's ops and the
   // subtraction.
   int Remainder_Cost() const {
-    if (target_ == Target::Generic) return Multiple_Ops(divisor_) + 1;
+    if (target_ == Target::Generic &&
+        static_cast<int>(Signed_Digits(divisor_).size()) <= width_)
+      return product_.ops + 1;
     Program program = Empty_Program(bits_, width_);
     Statement q;
     q.name = "q";
     Append_Node(q, Op::Input);
     program.statements.push_back(std::move(q));
-    Append_Remainder(program, divisor_);
+    Append_Remainder(program, divisor_, product_);
     return Program_Cost(program, 1, 2, target_);
   }
 
@@ -336,7 +339,7 @@ class Search {
       sum = sum < 0 ? above : Append_Node(statement, Op::Add, sum, above);
     }
     core.program.statements.push_back(std::move(statement));
-    Append_Remainder(core.program, divisor_);
+    Append_Remainder(core.program, divisor_, product_);
     Offer(std::move(core));
   }
 
@@ -369,11 +372,11 @@ class Search {
     Core_Program core{Empty_Program(bits_, width_)};
     Append_Approximation(core.program, approximation);
     if (correction.kind != Correction::Kind::None) {
-      Append_Remainder(core.program, divisor_);
+      Append_Remainder(core.program, divisor_, product_);
       Append_Correction(core.program, correction, divisor_);
     }
     core.quotient_end = core.program.statements.size();
-    Append_Remainder(core.program, divisor_);
+    Append_Remainder(core.program, divisor_, product_);
     return core;
   }
 
@@ -413,7 +416,7 @@ class Search {
   Program Approximate_Remainder(const Approximation& a) const {
     Program program = Empty_Program(bits_, width_);
     Append_Approximation(program, a);
-    Append_Remainder(program, divisor_);
+    Append_Remainder(program, divisor_, product_);
     return program;
   }
 
@@ -488,6 +491,7 @@ class Search {
   const Core_Prover& prove_;
   std::uint64_t odd_ = divisor_;
   int shift_ = 0;
+  Shift_Add_Plan product_;  // q * d in every r = x - q * d
   int remainder_cost_ = 0;
   int least_correction_cost_ = 0;
   std::vector<Approximation> approximations_;

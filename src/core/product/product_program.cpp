@@ -6,32 +6,44 @@
 
 namespace shiftdiv {
 
-void Append_Plan(Program& program, const Shift_Add_Plan& plan,
-                 const char* result) {
+std::vector<bool> Named_Nodes(const Shift_Add_Plan& plan) {
   const std::size_t count = plan.nodes.size();
   std::vector<int> uses(count, 0);
   for (std::size_t i = 1; i < count; ++i) {
     ++uses[plan.nodes[i].a];
     if (plan.nodes[i].op != Op::Shl) ++uses[plan.nodes[i].b];
   }
-  // statement_of[i]: the statement that holds node i, when it has one.
-  std::vector<std::size_t> statement_of(count, 0);
   std::vector<bool> named(count, false);
+  for (std::size_t i = 1; i < count; ++i)
+    named[i] = uses[i] >= 2 || i + 1 == count;
+  return named;
+}
+
+void Append_Plan(Program& program, const Shift_Add_Plan& plan,
+                 const Plan_Use& use) {
+  const std::size_t count = plan.nodes.size();
+  const std::vector<bool> named = Named_Nodes(plan);
+  // statement_of[i]: the statement that holds node i, once written.
+  std::vector<std::size_t> statement_of(count, 0);
   int temporaries = 0;
-  for (std::size_t i = 1; i < count; ++i) {
+  for (std::size_t i = count == 1 ? 0 : 1; i < count; ++i) {
+    if (i > 0 && !named[i]) continue;
     const bool last = i + 1 == count;
-    if (!last && uses[i] < 2) continue;
     Statement statement;
-    statement.name = last ? result : "t" + std::to_string(++temporaries);
-    // The node's expression, down to x and the named nodes it reads.
+    statement.name = last ? use.result : "t" + std::to_string(++temporaries);
+    const std::int32_t x =
+        last && use.subtract_from_x ? Append_Node(statement, Op::Input) : -1;
+    // The node's expression, down to the operand and the named nodes.
     std::vector<std::int32_t> node_in(count, -1);
     auto build = [&](auto& self, std::size_t n) -> std::int32_t {
       if (node_in[n] >= 0) return node_in[n];
-      std::int32_t made;
       const Shift_Add_Node& node = plan.nodes[n];
+      std::int32_t made;
       if (n == 0) {
-        made = Append_Node(statement, Op::Input);
-      } else if (named[n]) {
+        made = use.operand ? Append_Node(statement, Op::Value, -1, -1,
+                                         *use.operand)
+                           : Append_Node(statement, Op::Input);
+      } else if (named[n] && n != i) {
         made = Append_Node(statement, Op::Value, -1, -1, statement_of[n]);
       } else if (node.op == Op::Shl) {
         made = Append_Node(statement, Op::Shl, self(self, node.a), -1,
@@ -43,15 +55,9 @@ void Append_Plan(Program& program, const Shift_Add_Plan& plan,
       node_in[n] = made;
       return made;
     };
-    build(build, i);
-    named[i] = true;
+    const std::int32_t product = build(build, i);
+    if (x >= 0) Append_Node(statement, Op::Sub, x, product);
     statement_of[i] = program.statements.size();
-    program.statements.push_back(std::move(statement));
-  }
-  if (count == 1) {
-    Statement statement;
-    statement.name = result;
-    Append_Node(statement, Op::Input);
     program.statements.push_back(std::move(statement));
   }
 }
@@ -65,7 +71,7 @@ Multiplication Multiply_By_Constant(std::uint64_t constant, int bits,
   result.measure = measure;
   result.program.input_bits = bits;
   result.program.width = Product_Width(constant, bits);
-  Append_Plan(result.program, plan, "p");
+  Append_Plan(result.program, plan);
   result.ops = Count_Ops(result.program, 0, result.program.statements.size());
   result.adders = plan.adders;
   result.proven = plan.proven;

@@ -3,7 +3,10 @@
 #ifndef SHIFTDIV_PRODUCT_PROGRAM_H
 #define SHIFTDIV_PRODUCT_PROGRAM_H
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/product/shift_add_search.h"
 #include "core/straight_line.h"
@@ -22,13 +25,26 @@ struct Multiplication {
   bool proven = false;  // no cheaper plan by the measure (Shift_Add_Plan)
 };
 
+// How Append_Plan uses a plan: the statement it multiplies (x when none),
+// the name of its last statement, and whether that statement is x minus
+// the product rather than the product.
+struct Plan_Use {
+  const char* result = "p";
+  std::optional<std::size_t> operand;
+  bool subtract_from_x = false;
+};
+
 // The plan's nodes as statements of a program: a node used once is written
 // inside the expression that uses it, one used more often is named t1, t2,
-// ... in order, and the last is named `result`. Values may wrap modulo
+// ... in order, and the last is named use.result. Values may wrap modulo
 // 2^width before the last; only left shifts, additions and subtractions
 // follow, so the last is exact when it fits the width.
 void Append_Plan(Program& program, const Shift_Add_Plan& plan,
-                 const char* result);
+                 const Plan_Use& use = {});
+
+// Whether each node of the plan is a statement of its own (used more than
+// once, or the last) when Append_Plan writes it.
+std::vector<bool> Named_Nodes(const Shift_Add_Plan& plan);
 
 // x * constant for constant 1..2^32-1, bits + bit length of constant <= 64.
 // At width 64 only Evaluate_Modular runs the program.
