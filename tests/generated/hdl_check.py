@@ -6,7 +6,8 @@ import subprocess
 SKIP = 77
 SPREAD = [2, 3, 5, 6, 7, 10, 11, 100, 127, 641, 1000, 1023, 1024]
 SPREAD_32 = [2, 3, 5, 7, 10, 127, 999, 1000, 1021, 1023, 1024]
-CONSTANTS = [1, 3, 10, 255, 1000, 65535, 0xAAAAAAAA, 0xFFFFFFFF]
+CONSTANTS = [1, 3, 10, 43, 45, 255, 1000, 10965, 55029, 65535, 0xAAAAAAAA,
+             0xFFFFFFFF]
 # Divisors past the table, for --exact only.
 LARGE = [4095, 4096, 86400, 1000000, 4294967295]
 

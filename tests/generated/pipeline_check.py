@@ -62,6 +62,11 @@ def cases(exe):
     found.append(("mul1000", ["-m", "1000", "-b", str(BITS)],
                   "shiftdiv_mul_1000_%d" % BITS, False, range(3),
                   lambda x: {"p": x * 1000}, [("p", BITS + 10)], None))
+    # Three statements, each value read twice: a register stage may fall
+    # between a value and either of its uses.
+    found.append(("mul10965", ["-m", "10965", "-b", str(BITS)],
+                  "shiftdiv_mul_10965_%d" % BITS, False, range(5),
+                  lambda x: {"p": x * 10965}, [("p", BITS + 14)], None))
     found.append(("u10_32", ["--exact", "-b", "32", "10"], "shiftdiv_div_10_32", False,
                   [0, 4, 9], lambda x: {"q": x // 10, "r": x % 10},
                   [("q", 32), ("r", 32)], wide_inputs()))
