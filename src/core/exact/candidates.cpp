@@ -106,14 +106,11 @@ bool Names_Only_Sums_Up_To(const Shift_Add_Plan& plan, std::uint64_t divisor) {
 Shift_Add_Plan Remainder_Product(std::uint64_t divisor) {
   const Shift_Add_Plan digits = Signed_Digit_Plan(divisor);
   if (divisor >= Most_Searched_Divisor) return digits;
-  Shift_Add_Plan best = digits;
-  for (const Product_Measure measure :
-       {Product_Measure::Operations, Product_Measure::Adders}) {
-    const Shift_Add_Plan plan = Find_Shift_Add_Plan(divisor, measure);
-    if (plan.ops < best.ops && Names_Only_Sums_Up_To(plan, divisor))
-      best = plan;
-  }
-  return best;
+  const Shift_Add_Plan plan = Find_Accepted_Plan(
+      divisor, [divisor](const Shift_Add_Plan& p) {
+        return Names_Only_Sums_Up_To(p, divisor);
+      });
+  return plan.ops < digits.ops ? plan : digits;
 }
 
 // r = x - q * d, q the latest quotient.

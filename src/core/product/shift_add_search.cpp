@@ -187,12 +187,25 @@ class Node_Set {
   int Open(int left) {
     if (++visits_ > budget_) exhausted_ = true;
     if (exhausted_) return 0;
-    if (Find(target_) >= 0) return 1;
+    if (Find(target_) >= 0) return Accepted() ? 1 : 0;
     if (left == 0) return 0;
     Gather(Moves_At(left));
-    if (Push_Reached(target_)) return 1;
+    const std::size_t size = nodes_.size();
+    if (Push_Reached(target_)) {
+      if (Accepted()) return 1;
+      Pop(size);
+    }
     return left == 1 ? 0 : -1;
   }
+
+  // Whether the nodes, once the target is among them, make a plan the
+  // caller accepts.
+  bool Accepted() const { return !accept_ || accept_(Plan()); }
+
+ public:
+  void Set_Acceptance(Plan_Filter accept) { accept_ = std::move(accept); }
+
+ protected:
 
   void Reset(long budget) {
     nodes_.assign(1, Shift_Add_Node{});
@@ -210,6 +223,7 @@ class Node_Set {
 
  private:
   std::vector<std::vector<Move>> moves_;
+  Plan_Filter accept_;
   long visits_ = 0;
   long budget_ = 0;
   bool exhausted_ = false;
@@ -375,9 +389,16 @@ class Operation_Search : public Node_Set {
   bool Extend(int left) {
     if (const int opened = Open(left); opened >= 0) return opened == 1;
     const std::vector<Move>& moves = Moves_At(left);
-    if (Push_Two_Steps(target_)) return true;
+    const std::size_t size = nodes_.size();
+    if (Push_Two_Steps(target_)) {
+      if (Accepted()) return true;
+      Pop(size);
+    }
     if (left == 2) return false;
-    if (Push_Three_Steps(moves)) return true;
+    if (Push_Three_Steps(moves)) {
+      if (Accepted()) return true;
+      Pop(size);
+    }
     if (left == 3) return false;
     int unused = 0;
     for (std::size_t i = 1; i < uses_.size(); ++i) unused += uses_[i] == 0;
@@ -567,8 +588,10 @@ Shift_Add_Plan Fewest_Adders(std::uint64_t c, const Shift_Add_Plan& start,
 }
 
 Shift_Add_Plan Fewest_Operations(std::uint64_t c, const Shift_Add_Plan& start,
-                                 const Budget& budget) {
+                                 const Budget& budget,
+                                 const Plan_Filter& accept = {}) {
   Operation_Search search(c, Limit_For(c));
+  search.Set_Acceptance(accept);
   return Deepen(
       search, start, [](const Shift_Add_Plan& p) { return p.ops; },
       [&] { return search.Plan(); }, budget.exhaustive, budget.improving);
@@ -642,6 +665,14 @@ Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure) {
   if (!Better(start, digits, measure)) start = digits;
   start.proven = false;
   return Fewest_Operations(c, start, budget);
+}
+
+Shift_Add_Plan Find_Accepted_Plan(std::uint64_t c, const Plan_Filter& accept) {
+  const Budget& budget = c < (1u << 16) ? Narrow_Budget : Wide_Budget;
+  Shift_Add_Plan plan =
+      Fewest_Operations(c, Signed_Digit_Plan(c), budget, accept);
+  plan.proven = false;
+  return plan;
 }
 
 }  // namespace shiftdiv

@@ -6,6 +6,7 @@
 #define SHIFTDIV_SHIFT_ADD_SEARCH_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/straight_line.h"
@@ -44,6 +45,14 @@ enum class Product_Measure : std::uint8_t {
 // exhaustive search finishes within its fixed budget, which it does for
 // every c below 2^10 and most below 2^16. Deterministic.
 Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure);
+
+// A condition on whole plans, beyond their cost.
+using Plan_Filter = std::function<bool(const Shift_Add_Plan&)>;
+
+// The same search for the fewest operations among the plans that accept
+// takes; the signed-digit plan, which it must take, when the search finds
+// none cheaper within its budget. Such a plan is not proven the cheapest.
+Shift_Add_Plan Find_Accepted_Plan(std::uint64_t c, const Plan_Filter& accept);
 
 // The plan of c's canonical signed digits: the terms +-(x << k) summed from
 // the leading digit down.
