@@ -196,7 +196,7 @@ TEST(CommandLine, MultiplyAndExactDivision) {
             "3,32,34,2,p = (x << 2) - x,1\n"
             "1,32,33,0,p = x,0\n"
             "44,32,38,4,t1 = x << 2; p = ((x + t1) << 3) + t1,2\n"
-            "45,32,38,4,t1 = (x << 4) - x; p = (t1 << 1) + t1,2\n");
+            "45,32,38,4,t1 = (x << 2) - x; p = (t1 << 4) - t1,2\n");
   // A value used more than once is a step of its own, and the text counts
   // adders and shifts apart.
   EXPECT_EQ(Shiftdiv({"-m", "10965", "-b", "16"}).out,

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/product/product_program.h"
+#include "core/product/shared_digits.h"
 #include "core/product/shift_add_search.h"
 #include "core/signed_digits.h"
 
@@ -96,6 +97,21 @@ TEST(Product, WideConstantsAreNeverDearerThanSignedDigits) {
   for (const std::uint64_t x : {std::uint64_t{0}, std::uint64_t{1},
                                 std::uint64_t{0x12345678}, std::uint64_t{0xFFFFFFFF}})
     EXPECT_EQ(Evaluate_Modular(top.program, x), x * 0xFFFFFFFFu) << x;
+}
+
+// A digit pattern that recurs is made once: 0x55555555 is x * 5, then that
+// times 17, 257 and 65537, where the signed digits take 30 operations.
+TEST(Product, SharedDigitsMakeARecurringPatternOnce) {
+  const Shift_Add_Plan plan = Shared_Digit_Plan(0x55555555);
+  EXPECT_EQ(Plan_Value(plan), 0x55555555u);
+  EXPECT_EQ(plan.ops, 8);
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 200; ++i) {
+    const std::uint64_t c = (random() & 0xFFFFFFFFu) | 1;
+    const Shift_Add_Plan shared = Shared_Digit_Plan(c);
+    EXPECT_EQ(Plan_Value(shared), c);
+    EXPECT_LE(shared.ops, Multiple_Ops(c)) << c;
+  }
 }
 
 TEST(Product, SignedDigitPlanCountsAsTheExpansion) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/product/shared_digits.h"
 #include "core/signed_digits.h"
 
 namespace shiftdiv {
@@ -647,7 +648,9 @@ std::uint64_t Plan_Value(const Shift_Add_Plan& plan) {
 
 Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure) {
   const Budget& budget = c < (1u << 16) ? Narrow_Budget : Wide_Budget;
-  const Shift_Add_Plan digits = Signed_Digit_Plan(c);
+  // The signed digits with their repeated pairs shared: where the searches
+  // cannot go deep enough (wide constants), most of what they find.
+  const Shift_Add_Plan digits = Shared_Digit_Plan(c);
   if (measure == Product_Measure::Adders) {
     // Among plans of the fewest adders, the fewest-operation plan may have
     // fewer shifts than the one the adder search stops at.
