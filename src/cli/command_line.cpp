@@ -1,6 +1,10 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cli/options.h"
 #include "cli/writer.h"
@@ -14,6 +18,34 @@ namespace {
 
 constexpr const char* Program_Name = "shiftdiv: ";
 
+// The products of a range, a block at a time on every hardware thread
+// (each product is independent and deterministic), written in order;
+// false as soon as the output fails.
+bool Write_Products(const Options::Divisor_Range& range, int bits,
+                    Product_Measure measure, Writer& writer,
+                    std::ostream& out) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::uint64_t block = 4 * std::uint64_t{threads};
+  std::vector<Multiplication> results;
+  for (std::uint64_t first = range.first;; first += block) {
+    const std::uint64_t count = std::min(block, range.last - first + 1);
+    results.assign(count, Multiplication{});
+    std::atomic<std::uint64_t> next{0};
+    std::vector<std::thread> pool;
+    for (std::uint64_t t = 0; t < std::min<std::uint64_t>(threads, count); ++t)
+      pool.emplace_back([&] {
+        for (std::uint64_t i; (i = next++) < count;)
+          results[i] = Multiply_By_Constant(first + i, bits, measure);
+      });
+    for (std::thread& helper : pool) helper.join();
+    for (const Multiplication& product : results) {
+      writer.Write(out, product);
+      if (!out) return false;
+    }
+    if (range.last - first < block) return true;
+  }
+}
+
 // Writes every request; false as soon as the output fails, so that a
 // closed or full output stops the work.
 bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
@@ -21,12 +53,8 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
   if (o.kind == Request_Kind::Multiply) {
     const Product_Measure measure =
         o.adders ? Product_Measure::Adders : Product_Measure::Operations;
-    for (const Options::Divisor_Range& range : o.constants) {
-      for (std::uint64_t c = range.first; c <= range.last; ++c) {
-        writer.Write(out, Multiply_By_Constant(c, o.bits, measure));
-        if (!out) return false;
-      }
-    }
+    for (const Options::Divisor_Range& range : o.constants)
+      if (!Write_Products(range, o.bits, measure, writer, out)) return false;
     return true;
   }
   for (const Options::Divisor_Range& range : o.divisors) {
