@@ -15,6 +15,9 @@ Prints Markdown tables:
   file, since that run takes most of an hour on 15 threads).
 
 Usage: python3 bench/exact_ops.py [--baseline REV] [--skip-64]
+
+With --baseline 3a36b91 (the last commit whose remainders use the signed
+digits of d) the last table shows what the product search saves.
 """
 import csv
 import io
@@ -65,8 +68,8 @@ def rows(exe, *args, prefix=()):
     return list(csv.DictReader(io.StringIO(out))), time.monotonic() - start
 
 
-def ops_of(table):
-    return {int(r["divisor"]): int(r["ops"]) for r in table}
+def ops_of(table, column="ops"):
+    return {int(r["divisor"]): int(r[column]) for r in table}
 
 
 def main():
@@ -140,6 +143,11 @@ def main():
     worse = [d for d in quick if new[d] > quick[d]]
     print(f"\nAgainst --quick: {sum(new[d] < quick[d] for d in quick)} divisors "
           f"cheaper, {len(worse)} dearer {worse[:10]}.")
+    old_r, new_r = (ops_of(t, "remainder_ops") for t in (old_table, new_table))
+    dearer_r = [d for d in old_r if new_r[d] > old_r[d]]
+    print(f"Remainders: {sum(old_r.values())} operations in all there, "
+          f"{sum(new_r.values())} here; {sum(new_r[d] < old_r[d] for d in old_r)} "
+          f"divisors cheaper, {len(dearer_r)} dearer {dearer_r[:10]}.")
     if full:
         common = [d for d in full if d in new]
         dearer = [d for d in common if new[d] > full[d]]

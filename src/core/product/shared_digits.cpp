@@ -127,10 +127,7 @@ Shift_Add_Plan Shared_Digit_Plan(std::uint64_t c) {
   }
   Shift_Add_Plan plan = builder.Plan();
   if (Plan_Value(plan) != c || plan.nodes.back().value != c) return digits;
-  plan.ops = static_cast<int>(plan.nodes.size()) - 1;
-  plan.adders = 0;
-  for (const Shift_Add_Node& node : plan.nodes)
-    plan.adders += node.op == Op::Add || node.op == Op::Sub;
+  Count_Plan(plan);
   return plan.ops < digits.ops ? plan : digits;
 }
 

@@ -27,13 +27,6 @@ int Trailing_Zeros(std::uint64_t v) {
   return zeros;
 }
 
-void Count(Shift_Add_Plan& plan) {
-  plan.ops = static_cast<int>(plan.nodes.size()) - 1;
-  plan.adders = 0;
-  for (const Shift_Add_Node& node : plan.nodes)
-    plan.adders += node.op == Op::Add || node.op == Op::Sub;
-}
-
 bool Better(const Shift_Add_Plan& a, const Shift_Add_Plan& b,
             Product_Measure measure) {
   if (measure == Product_Measure::Adders && a.adders != b.adders)
@@ -130,7 +123,7 @@ class Node_Set {
   Shift_Add_Plan Plan() const {
     Shift_Add_Plan plan;
     plan.nodes = nodes_;
-    Count(plan);
+    Count_Plan(plan);
     return plan;
   }
 
@@ -463,7 +456,7 @@ class Adder_Search : public Node_Set {
       node_of.push_back(static_cast<int>(plan.nodes.size()) - 1);
     }
     if (c != target_) shifted(node_of.back(), Trailing_Zeros(c));
-    Count(plan);
+    Count_Plan(plan);
     return plan;
   }
 
@@ -600,6 +593,13 @@ Shift_Add_Plan Fewest_Operations(std::uint64_t c, const Shift_Add_Plan& start,
 
 }  // namespace
 
+void Count_Plan(Shift_Add_Plan& plan) {
+  plan.ops = static_cast<int>(plan.nodes.size()) - 1;
+  plan.adders = 0;
+  for (const Shift_Add_Node& node : plan.nodes)
+    plan.adders += node.op == Op::Add || node.op == Op::Sub;
+}
+
 Shift_Add_Plan Signed_Digit_Plan(std::uint64_t c) {
   Shift_Add_Plan plan;
   plan.nodes.push_back(Shift_Add_Node{});
@@ -623,7 +623,7 @@ Shift_Add_Plan Signed_Digit_Plan(std::uint64_t c) {
                                         term, 0, digits[k] > 0 ? v + t : v - t});
     sum = static_cast<int>(plan.nodes.size()) - 1;
   }
-  Count(plan);
+  Count_Plan(plan);
   return plan;
 }
 

@@ -58,6 +58,9 @@ Shift_Add_Plan Find_Accepted_Plan(std::uint64_t c, const Plan_Filter& accept);
 // the leading digit down.
 Shift_Add_Plan Signed_Digit_Plan(std::uint64_t c);
 
+// Sets the plan's ops and adders from its nodes.
+void Count_Plan(Shift_Add_Plan& plan);
+
 // The plan's value, recomputed from its nodes; 0 when a node is malformed.
 std::uint64_t Plan_Value(const Shift_Add_Plan& plan);
 
