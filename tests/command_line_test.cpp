@@ -205,8 +205,8 @@ TEST(CommandLine, MultiplyAndExactDivision) {
             "  t2 = (t1 << 7) + t1\n"
             "  p = (t2 << 4) + t2\n"
             "  6 operations: 3 adders, 3 shifts.\n");
-  // --adders counts shifts as free: 3 adders where the fewest operations
-  // (2 adders and 5 shifts, say) would need more shifts or adders.
+  // --adders reports the fewest adders for 10965 (5 * 129 * 17), three,
+  // beside its operations.
   const Outcome adders = Shiftdiv({"-m", "10965", "--adders", "-f", "json"});
   EXPECT_NE(adders.out.find("\"adders\":3,"), std::string::npos);
   // --quick is still accepted and changes nothing.

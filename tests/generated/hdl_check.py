@@ -1,6 +1,7 @@
 """What the Verilog and VHDL checks share: the divisors and constants they
 try, running shiftdiv and the tools, recording failures, and C's signed
 division as the reference."""
+import os
 import subprocess
 
 SKIP = 77
@@ -17,6 +18,16 @@ failures = []
 def fail(message):
     failures.append(message)
     print("FAIL " + message)
+
+
+def write_design(work, name, ext, source, bench):
+    """The design and its bench as work/NAME.EXT and work/NAME_tb.EXT."""
+    design = os.path.join(work, name + ext)
+    tb = os.path.join(work, name + "_tb" + ext)
+    for path, text in ((design, source), (tb, bench)):
+        with open(path, "w") as f:
+            f.write(text)
+    return design, tb
 
 
 def run(args, **kw):

@@ -19,7 +19,8 @@ import shutil
 import sys
 import tempfile
 
-from hdl_check import SKIP, fail, run, shiftdiv, status, truncated
+from hdl_check import (SKIP, fail, run, shiftdiv, status, truncated,
+                       write_design)
 from vhdl_check import WARNINGS
 
 BITS = 10
@@ -147,11 +148,7 @@ def simulate(language, work, tag, source, bench):
     """The bench's printed rows, or None after a failure."""
     os.makedirs(work, exist_ok=True)
     ext = ".v" if language == "verilog" else ".vhd"
-    design, tb = os.path.join(work, "design" + ext), os.path.join(work, "tb" + ext)
-    with open(design, "w") as f:
-        f.write(source)
-    with open(tb, "w") as f:
-        f.write(bench)
+    design, tb = write_design(work, "design", ext, source, bench)
     if language == "verilog":
         lint = run(["verilator", "--lint-only", "-Wall", design])
         if lint.returncode != 0 or lint.stdout.strip() or lint.stderr.strip():

@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 from hdl_check import (CONSTANTS, LARGE, SKIP, SPREAD, SPREAD_32, fail,
-                       run, shiftdiv, status, truncated)
+                       run, shiftdiv, status, truncated, write_design)
 
 COMMENT = re.compile(r"q minus floor\(x / (\d+)\) runs from ([+-]?\d+) "
                      r"\(at x = (\d+)\) to ([+-]?\d+) \(at x = (\d+)\)")
@@ -61,13 +61,8 @@ def simulate(work, tag, source, modules, in_bits):
               '            $display("%s", %s);' % (" ".join(["%0d"] * len(display)),
                                                    ", ".join(display)),
               "        end", "    end", "endmodule", ""]
-    gen = os.path.join(work, tag + ".v")
-    tb = os.path.join(work, tag + "_tb.v")
+    gen, tb = write_design(work, tag, ".v", source, "\n".join(lines))
     vvp = os.path.join(work, tag + ".vvp")
-    with open(gen, "w") as f:
-        f.write(source)
-    with open(tb, "w") as f:
-        f.write("\n".join(lines))
     # Neither the modules nor the bench use delays other than the bench's
     # #1 steps, so a time unit would say nothing.
     r = run(["iverilog", "-g2001", "-Wall", "-Wno-timescale", "-o", vvp, gen, tb])

@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 from hdl_check import (CONSTANTS, LARGE, SKIP, SPREAD, fail, run, shiftdiv,
-                       status, truncated)
+                       status, truncated, write_design)
 
 ENTITY = re.compile(r"^entity (\w+) is\n  port \((.*?)\);\nend entity", re.M | re.S)
 # GHDL 2.0 takes no -Wall; these are the warnings it names that code of
@@ -89,12 +89,7 @@ def simulate(work, tag, source, entities, in_bits):
         lines.append("      write(l, string'(\" \"));")
     lines += ["      writeline(output, l);", "    end loop;", "    wait;",
               "  end process;", "end architecture sim;", ""]
-    gen = os.path.join(work, tag + ".vhd")
-    tb = os.path.join(work, tag + "_tb.vhd")
-    with open(gen, "w") as f:
-        f.write(source)
-    with open(tb, "w") as f:
-        f.write("\n".join(lines))
+    gen, tb = write_design(work, tag, ".vhd", source, "\n".join(lines))
     library = os.path.join(work, tag)
     r = ghdl(library, "-a", *WARNINGS, gen, tb)
     if r.returncode != 0 or r.stdout.strip() or r.stderr.strip():
