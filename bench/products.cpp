@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/exact/candidates.h"
+#include "core/product/product_table.h"
 #include "core/product/shift_add_search.h"
 #include "core/signed_digits.h"
 
@@ -172,6 +173,31 @@ int main(int argc, char** argv) {
                : std::max(1u, std::thread::hardware_concurrency());
   int failures = 0;
 
+  // 0. The table of every program of up to eight operations: its build on
+  // one core and on every thread, and the shared one the search falls back
+  // on built before any search is timed.
+  {
+    auto start = std::chrono::steady_clock::now();
+    const shiftdiv::Product_Table one(1);
+    const double one_core = Since(start);
+    start = std::chrono::steady_clock::now();
+    const shiftdiv::Product_Table& shared = shiftdiv::Shared_Product_Table();
+    const double all_threads = Since(start);
+    std::printf("the table of every program of up to %d operations: %.2f s on one "
+                "core, %.2f s on %u threads\n",
+                shiftdiv::Product_Table::Enumerated, one_core, all_threads,
+                std::max(1u, std::thread::hardware_concurrency()));
+    int unsettled = 0, more = 0;
+    for (std::uint32_t c = 1; c < shiftdiv::Product_Table::Size; ++c) {
+      unsettled += !shared.Plan(c).has_value();
+      more += shared.Needs_More(c);
+    }
+    std::printf("  constants needing more than %d operations: %d, of which without "
+                "a plan of one more: %d\n",
+                shiftdiv::Product_Table::Enumerated, more, unsettled);
+    failures += unsettled;
+  }
+
   // 1. Every constant below 2^10 against the brute force.
   {
     std::vector<std::uint64_t> constants;
@@ -184,7 +210,11 @@ int main(int argc, char** argv) {
     const std::vector<Result> results = Parallel<Result>(
         constants.size(), threads, [&](std::size_t i) { return Measure(constants[i]); });
     std::map<int, int> differences;
+    int table_differs = 0;
     for (std::size_t i = 0; i < constants.size(); ++i) {
+      const auto tabled =
+          shiftdiv::Shared_Product_Table().Plan(static_cast<std::uint32_t>(constants[i]));
+      table_differs += tabled->ops != brute[i];
       ++differences[results[i].ops - brute[i]];
       if (results[i].ops != brute[i]) {
         ++failures;
@@ -197,7 +227,8 @@ int main(int argc, char** argv) {
                 "search minus brute force",
                 brute_seconds, threads);
     for (const auto& [k, count] : differences) std::printf(" %d:%d", k, count);
-    std::printf("\n");
+    std::printf("; the table differs on %d\n", table_differs);
+    failures += table_differs;
     Summarise("every C in 1..1023", constants, results);
   }
 
@@ -208,6 +239,16 @@ int main(int argc, char** argv) {
     const std::vector<Result> results = Parallel<Result>(
         constants.size(), threads, [&](std::size_t i) { return Measure(constants[i]); });
     Summarise("every odd C below 2^16", constants, results);
+    std::map<int, int> over_table;
+    for (std::size_t i = 0; i < constants.size(); ++i)
+      ++over_table[results[i].ops -
+                   shiftdiv::Shared_Product_Table()
+                       .Plan(static_cast<std::uint32_t>(constants[i]))
+                       ->ops];
+    std::printf("  single query minus the table's optimum:");
+    for (const auto& [k, count] : over_table) std::printf(" %d:%d", k, count);
+    std::printf("\n");
+    failures += over_table.size() != 1 || over_table.begin()->first != 0;
   }
 
   // 3. A fixed sample of odd 32-bit constants.

@@ -12,6 +12,7 @@
 #include "core/exact/exact_division.h"
 #include "core/shift_terms.h"
 #include "core/product/product_program.h"
+#include "core/product/product_table.h"
 
 namespace shiftdiv {
 namespace {
@@ -26,6 +27,8 @@ bool Write_Products(const Options::Divisor_Range& range, int bits,
                     std::ostream& out) {
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t block = 4 * std::uint64_t{threads};
+  const bool from_table = measure == Product_Measure::Operations &&
+                          Table_Pays_Off(range.first, range.last);
   std::vector<Multiplication> results;
   for (std::uint64_t first = range.first;; first += block) {
     const std::uint64_t count = std::min(block, range.last - first + 1);
@@ -35,7 +38,7 @@ bool Write_Products(const Options::Divisor_Range& range, int bits,
     for (std::uint64_t t = 0; t < std::min<std::uint64_t>(threads, count); ++t)
       pool.emplace_back([&] {
         for (std::uint64_t i; (i = next++) < count;)
-          results[i] = Multiply_By_Constant(first + i, bits, measure);
+          results[i] = Multiply_By_Constant(first + i, bits, measure, from_table);
       });
     for (std::thread& helper : pool) helper.join();
     for (const Multiplication& product : results) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/product/product_table.h"
 #include "core/signed_digits.h"
 
 namespace shiftdiv {
@@ -63,8 +64,13 @@ void Append_Plan(Program& program, const Shift_Add_Plan& plan,
 }
 
 Multiplication Multiply_By_Constant(std::uint64_t constant, int bits,
-                                    Product_Measure measure) {
-  const Shift_Add_Plan plan = Find_Shift_Add_Plan(constant, measure);
+                                    Product_Measure measure, bool from_table) {
+  std::optional<Shift_Add_Plan> tabled;
+  if (from_table && measure == Product_Measure::Operations &&
+      constant < Product_Table::Size)
+    tabled = Shared_Product_Table().Plan(static_cast<std::uint32_t>(constant));
+  const Shift_Add_Plan plan =
+      tabled ? *tabled : Find_Shift_Add_Plan(constant, measure);
   Multiplication result;
   result.constant = constant;
   result.bits = bits;

@@ -47,10 +47,14 @@ void Append_Plan(Program& program, const Shift_Add_Plan& plan,
 std::vector<bool> Named_Nodes(const Shift_Add_Plan& plan);
 
 // x * constant for constant 1..2^32-1, bits + bit length of constant <= 64.
-// At width 64 only Evaluate_Modular runs the program.
+// At width 64 only Evaluate_Modular runs the program. from_table takes the
+// fewest-operation plan of a 16-bit constant from Shared_Product_Table
+// instead of a search: as many operations, perhaps another program, and
+// cheaper for a batch of constants that pays for the table's one build.
 Multiplication Multiply_By_Constant(
     std::uint64_t constant, int bits,
-    Product_Measure measure = Product_Measure::Operations);
+    Product_Measure measure = Product_Measure::Operations,
+    bool from_table = false);
 
 }  // namespace shiftdiv
 

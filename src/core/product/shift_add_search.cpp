@@ -4,6 +4,7 @@
 
 #include "core/product/adder_search.h"
 #include "core/product/operation_search.h"
+#include "core/product/product_table.h"
 #include "core/product/shared_digits.h"
 #include "core/signed_digits.h"
 
@@ -111,7 +112,13 @@ Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure) {
       Fewest_Adders(c, digits, budget.starting, budget.starting);
   if (!Better(start, digits, measure)) start = digits;
   start.proven = false;
-  return Fewest_Operations(c, start, budget.exhaustive, budget.improving);
+  const Shift_Add_Plan plan =
+      Fewest_Operations(c, start, budget.exhaustive, budget.improving);
+  // Where the budget does not settle a 16-bit constant, the table does.
+  if (!plan.proven && c < Product_Table::Size)
+    if (const auto tabled = Shared_Product_Table().Plan(static_cast<std::uint32_t>(c)))
+      return *tabled;
+  return plan;
 }
 
 Shift_Add_Plan Find_Accepted_Plan(std::uint64_t c, const Plan_Filter& accept) {

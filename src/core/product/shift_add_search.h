@@ -43,7 +43,9 @@ enum class Product_Measure : std::uint8_t {
 // dearer than the signed-digit form, and proven the cheapest by the measure
 // among all plans whose values stay below 2^(bit length of c + 1) when the
 // exhaustive search finishes within its fixed budget, which it does for
-// every c below 2^10 and most below 2^16. Deterministic.
+// every c below 2^10 and most below 2^16. By operations, a 16-bit c that
+// the budget does not settle takes its plan from Shared_Product_Table, so
+// that every c below 2^16 is proven. Deterministic.
 Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure);
 
 // A condition on whole plans, beyond their cost.

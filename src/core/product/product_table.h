@@ -1,0 +1,63 @@
+// Every constant below 2^16 with its fewest-operation plan, from one
+// enumeration of every program of at most eight operations: for a batch of
+// constants, far cheaper than a search for each.
+#ifndef SHIFTDIV_PRODUCT_TABLE_H
+#define SHIFTDIV_PRODUCT_TABLE_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/product/shift_add_search.h"
+
+namespace shiftdiv {
+
+class Product_Table {
+ public:
+  static constexpr std::uint32_t Size = 1u << 16;  // constants 1 .. Size - 1
+  static constexpr int Enumerated = 8;             // every program this cheap
+
+  // Builds the table on `threads` threads (0: every hardware thread): about
+  // seven seconds of one core in all. The same table for any thread count.
+  explicit Product_Table(unsigned threads = 0);
+
+  // c's plan, for c in [1, Size): proven the fewest operations under the
+  // same value bound as Find_Shift_Add_Plan (and the fewest adders among
+  // those when it has at most Enumerated operations). nullopt when c needs
+  // more than Enumerated operations and no plan of one more was found by
+  // extending a table plan by one step.
+  std::optional<Shift_Add_Plan> Plan(std::uint32_t c) const;
+
+  // Whether the enumeration proved that c needs more than Enumerated
+  // operations.
+  bool Needs_More(std::uint32_t c) const;
+
+ private:
+  static constexpr int Most_Nodes = Enumerated + 2;  // x and one step more
+  struct Packed_Node {
+    std::uint8_t op = 0, a = 0, b = 0, shift = 0;
+  };
+  static constexpr std::uint8_t None = 0xFF;
+  struct Entry {
+    std::uint8_t ops = None;
+    std::uint8_t adders = None;
+    std::array<Packed_Node, Most_Nodes> nodes{};  // nodes[0] is x
+  };
+  friend class Program_Enumerator;
+  friend class Step_Extender;
+
+  std::vector<Entry> entries_;
+};
+
+// The table, built on first use and shared by every caller after.
+const Product_Table& Shared_Product_Table();
+
+// Whether constants first..last hold enough that a search settles slowly
+// (256 or more from 1024 to 65535) for the table's build to cost less than
+// searching each.
+bool Table_Pays_Off(std::uint64_t first, std::uint64_t last);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_PRODUCT_TABLE_H

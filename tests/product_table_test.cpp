@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/product/node_set.h"
+#include "core/product/product_program.h"
+#include "core/product/product_table.h"
+#include "core/product/shift_add_search.h"
+#include "core/signed_digits.h"
+
+namespace shiftdiv {
+namespace {
+
+// Whether every node but the last is used by a later one, and every value
+// stays below the search's bound for c.
+bool Well_Formed(const Shift_Add_Plan& plan, std::uint64_t c) {
+  const std::size_t n = plan.nodes.size();
+  std::vector<bool> used(n, false);
+  for (std::size_t i = 1; i < n; ++i) {
+    const Shift_Add_Node& node = plan.nodes[i];
+    used[node.a] = true;
+    if (node.op != Op::Shl) used[node.b] = true;
+    if (node.value >= product::Limit_For(c)) return false;
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (!used[i]) return false;
+  return true;
+}
+
+// Every 16-bit constant: a plan that makes it, well formed, proven, never
+// dearer than the shared signed digits; below 2^10, where the search is
+// proven exhaustive (and agrees with a brute force in the bench), exactly
+// as many operations as the search.
+TEST(Product_Table, EveryConstantHasAProvenPlanAsCheapAsTheSearch) {
+  const Product_Table& table = Shared_Product_Table();
+  for (std::uint32_t c = 1; c < Product_Table::Size; ++c) {
+    const auto plan = table.Plan(c);
+    ASSERT_TRUE(plan.has_value()) << c;
+    ASSERT_EQ(Plan_Value(*plan), c);
+    ASSERT_TRUE(Well_Formed(*plan, c)) << c;
+    ASSERT_TRUE(plan->proven) << c;
+    ASSERT_LE(plan->ops, Signed_Digit_Plan(c).ops) << c;
+    if (c < 1024) {
+      ASSERT_EQ(plan->ops, Find_Shift_Add_Plan(c, Product_Measure::Operations).ops) << c;
+    }
+  }
+  EXPECT_FALSE(table.Plan(0).has_value());
+  EXPECT_FALSE(table.Plan(Product_Table::Size).has_value());
+}
+
+// Constants settled by a search without a budget: 43723 takes 8 where the
+// budgeted search stops at 12; 51669, 51671 and 45347 take 9, one more
+// than the enumeration covers; 10965 = 5 * 129 * 17 takes 6.
+TEST(Product_Table, ReachesOptimaFoundWithoutABudget) {
+  struct Case {
+    std::uint32_t c;
+    int ops;
+  };
+  const Product_Table& table = Shared_Product_Table();
+  for (const Case& k : {Case{43723, 8}, Case{51669, 9}, Case{51671, 9},
+                        Case{45347, 9}, Case{10965, 6}, Case{65535, 2}}) {
+    EXPECT_EQ(table.Plan(k.c)->ops, k.ops) << k.c;
+    EXPECT_EQ(table.Needs_More(k.c), k.ops > Product_Table::Enumerated) << k.c;
+    // The search falls back on the table where its budget runs out.
+    EXPECT_EQ(Find_Shift_Add_Plan(k.c, Product_Measure::Operations).ops, k.ops) << k.c;
+  }
+}
+
+// The tasks are shared among threads in any order; the table must not
+// depend on how many there are.
+TEST(Product_Table, IsTheSameForAnyThreadCount) {
+  const Product_Table& shared = Shared_Product_Table();
+  const Product_Table two(2);
+  for (std::uint32_t c = 1; c < Product_Table::Size; ++c) {
+    const Shift_Add_Plan a = *shared.Plan(c), b = *two.Plan(c);
+    ASSERT_EQ(a.nodes.size(), b.nodes.size()) << c;
+    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+      ASSERT_EQ(a.nodes[i].op, b.nodes[i].op) << c;
+      ASSERT_EQ(a.nodes[i].a, b.nodes[i].a) << c;
+      ASSERT_EQ(a.nodes[i].b, b.nodes[i].b) << c;
+      ASSERT_EQ(a.nodes[i].shift, b.nodes[i].shift) << c;
+    }
+  }
+}
+
+// A batch takes the table's plan: as many operations as a single query,
+// and the product program states the plan's counts.
+TEST(Product_Table, BatchProductsMatchSingleQueries) {
+  EXPECT_FALSE(Table_Pays_Off(1, 1023 + 255));
+  EXPECT_TRUE(Table_Pays_Off(1, 1023 + 256));
+  EXPECT_FALSE(Table_Pays_Off(65535 - 254, 70000));
+  for (const std::uint64_t c : {1025u, 43723u, 51671u, 65521u}) {
+    const Multiplication batch = Multiply_By_Constant(c, 16, Product_Measure::Operations, true);
+    const Multiplication single = Multiply_By_Constant(c, 16);
+    EXPECT_EQ(batch.ops, single.ops) << c;
+    EXPECT_TRUE(batch.proven) << c;
+    EXPECT_EQ(batch.ops, Shared_Product_Table().Plan(static_cast<std::uint32_t>(c))->ops);
+  }
+}
+
+}  // namespace
+}  // namespace shiftdiv
