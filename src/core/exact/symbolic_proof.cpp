@@ -1,7 +1,6 @@
 #include "core/exact/symbolic_proof.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -308,17 +307,8 @@ void Split(const Input_Case& input, bool by_low_bit,
 // Below this many cases a proof runs on the caller's thread alone.
 constexpr std::size_t Cases_Before_Threads = 512;
 
-// Cases a wave of the parallel proof takes from the top of the stack: a
-// fixed number, so that which cases are analysed, and how many, does not
-// depend on the threads or their timing.
-constexpr std::size_t Wave_Cases = 256;
-
-// The cases worked off in waves by every hardware thread, each with its own
-// prover, until all are shown, one fails or the budget is spent. A wave is
-// the top Wave_Cases of the stack, analysed in parallel; its children go
-// back on the stack in order, as a depth-first walk would leave them. A
-// failure is seen at the end of its wave, so the count of cases a failed
-// proof charges is the same on every run and every machine.
+// The cases worked off depth first by every hardware thread, each with
+// its own prover, until all are shown, one fails or the budget is spent.
 class Parallel_Proof {
  public:
   Parallel_Proof(const Program& program, const Division_Layout& layout,
@@ -334,42 +324,9 @@ class Parallel_Proof {
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t)
       helpers.emplace_back([this] { Work(); });
-    Case_Prover prover = Make_Prover();
-    bool shown = true;
-    // Held but while this thread works on a wave: between the end of one
-    // wave and the start of the next no helper can enter.
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (shown && !pending_.empty()) {
-      const std::size_t take = std::min(Wave_Cases, pending_.size());
-      if (cases_ + take > budget_) {
-        cases_ = budget_;
-        shown = false;
-        break;
-      }
-      cases_ += take;
-      wave_.assign(pending_.end() - static_cast<std::ptrdiff_t>(take), pending_.end());
-      pending_.resize(pending_.size() - take);
-      children_.assign(take, {});
-      failed_.assign(take, 0);
-      unfinished_ = take;
-      next_ = 0;
-      ++generation_;
-      lock.unlock();
-      start_.notify_all();
-      Work_On_Wave(prover);
-      lock.lock();
-      finished_.wait(lock, [this] { return unfinished_ == 0 && active_ == 0; });
-      for (std::size_t i = 0; i < take; ++i) {
-        if (failed_[i]) shown = false;
-        pending_.insert(pending_.end(), children_[i].begin(), children_[i].end());
-      }
-    }
-    stopping_ = true;
-    lock.unlock();
-    start_.notify_all();
+    Work();
     for (std::thread& helper : helpers) helper.join();
-    Merge_Largest(prover);
-    return shown;
+    return !failed_;
   }
 
   std::size_t Cases() const { return cases_; }
@@ -377,49 +334,38 @@ class Parallel_Proof {
   const std::vector<Wide>& Largest() const { return largest_; }
 
  private:
-  Case_Prover Make_Prover() const {
-    return Case_Prover(program_, layout_, divisor_, !largest_.empty());
-  }
-
-  // A helper: each wave, its share of the cases, until the proof stops.
   void Work() {
-    Case_Prover prover = Make_Prover();
-    std::uint64_t seen = 0;
+    Case_Prover prover(program_, layout_, divisor_, !largest_.empty());
+    std::vector<Input_Case> children;
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-        if (stopping_) break;
-        seen = generation_;
-        ++active_;
+      while (pending_.empty() && busy_ > 0 && !failed_) idle_.wait(lock);
+      if (pending_.empty() || failed_) break;
+      const Input_Case input = pending_.back();
+      pending_.pop_back();
+      if (++cases_ > budget_) {
+        failed_ = true;
+        break;
       }
-      Work_On_Wave(prover);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--active_ == 0) finished_.notify_all();
-    }
-    Merge_Largest(prover);
-  }
-
-  // Analyses cases of the current wave until none is left to take.
-  void Work_On_Wave(Case_Prover& prover) {
-    for (std::size_t i; (i = next_++) < wave_.size();) {
-      const Input_Case input = wave_[i];
+      ++busy_;
+      lock.unlock();
+      children.clear();
       const Outcome outcome = prover.Analyse(input);
-      if (outcome == Outcome::Undecided && input.span > 0)
-        Split(input, !prover.Wants_Interval(), children_[i]);
-      else if (outcome != Outcome::Shown)
-        failed_[i] = 1;
-      if (--unfinished_ == 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_.notify_all();
+      bool fails = false;
+      if (outcome == Outcome::Undecided && input.span > 0) {
+        Split(input, !prover.Wants_Interval(), children);
+      } else if (outcome != Outcome::Shown) {
+        fails = true;
       }
+      lock.lock();
+      --busy_;
+      failed_ = failed_ || fails;
+      pending_.insert(pending_.end(), children.begin(), children.end());
+      idle_.notify_all();
     }
-  }
-
-  void Merge_Largest(const Case_Prover& prover) {
-    std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t s = 0; s < largest_.size(); ++s)
       largest_[s] = std::max(largest_[s], prover.Largest()[s]);
+    idle_.notify_all();
   }
 
   const Program& program_;
@@ -427,19 +373,12 @@ class Parallel_Proof {
   std::uint64_t divisor_;
   std::size_t budget_;
   std::vector<Wide> largest_;  // guarded by mutex_ once threads run
-  std::vector<Input_Case> pending_;  // the caller's thread only
-  std::size_t cases_;
   std::mutex mutex_;
-  std::condition_variable start_, finished_;
-  // The current wave: set up under mutex_ between waves; during one, each
-  // case's slots belong to the thread that took its index.
-  std::vector<Input_Case> wave_;
-  std::vector<std::vector<Input_Case>> children_;
-  std::vector<char> failed_;
-  std::atomic<std::size_t> next_{0}, unfinished_{0};
-  unsigned active_ = 0;  // helpers inside the current wave
-  std::uint64_t generation_ = 0;
-  bool stopping_ = false;
+  std::condition_variable idle_;
+  std::vector<Input_Case> pending_;
+  std::size_t cases_;
+  unsigned busy_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
