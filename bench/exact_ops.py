@@ -58,7 +58,12 @@ def baseline(rev):
     archive = subprocess.run(["git", "-C", ROOT, "archive", rev],
                              check=True, capture_output=True).stdout
     subprocess.run(["tar", "-x", "-C", source], input=archive, check=True)
-    return build(source, os.path.join(BUILD, "baseline"))
+    # A build of another revision's tree in the same folder links stale
+    # objects: start afresh.
+    build_dir = os.path.join(BUILD, "baseline")
+    if os.path.isdir(build_dir):
+        shutil.rmtree(build_dir)
+    return build(source, build_dir)
 
 
 def rows(exe, *args, prefix=()):

@@ -254,12 +254,7 @@ class Step_Extender {
         }
         const bool new_shift = operand == n;
         if (base.ops + new_shift + 1 > Product_Table::Enumerated + 1) continue;
-        // A shift of a shift is one shift of its operand.
-        const Packed_Node& pn = base.nodes[p];
-        const Packed_Node shift_node = p > 0 && static_cast<Op>(pn.op) == Op::Shl
-                                           ? Pack(Op::Shl, pn.a, 0, pn.shift + k)
-                                           : Pack(Op::Shl, p, 0, k);
-        const Extension shift{new_shift, shift_node, {}, std::max(top, s)};
+        const Extension shift{new_shift, Pack(Op::Shl, p, 0, k), {}, std::max(top, s)};
         if (new_shift && p == n - 1) Record(base, shift, false, s);
         for (int q = 0; q < n; ++q) {
           if (q == operand || (p != n - 1 && q != n - 1)) continue;
