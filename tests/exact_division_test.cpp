@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/exact/symbolic_proof.h"
 #include "core/signed_digits.h"
 #include "division_variants.h"
 
@@ -205,6 +206,31 @@ TEST(ProveExact, BothProofsRejectACandidateOneCorrectionOrOneStepShort) {
                                       Proof::Exhaustive);
     }
   }
+}
+
+// A proof that fails after its threads start charges the search the same
+// number of cases on every run (the search's budget, and so the program it
+// prints, depends on it): broken variants of 11 at 32 bits, some of whose
+// proofs fail only after the first few hundred cases.
+TEST(ProveExact, AFailedParallelProofChargesTheSameCasesEveryRun) {
+  int parallel_failures = 0;
+  for (const bool is_signed : {false, true}) {
+    const Exact_Division found = Find_Exact_Division(11, 32, is_signed);
+    for (std::size_t s = 0; s < found.layout.quotient_end; ++s) {
+      const Exact_Division broken = Dropping(found, s);
+      const auto prove = [&] {
+        return Prove_Symbolically(broken.program, broken.layout, 11, 1 << 16);
+      };
+      if (prove() || Last_Proof_Cases() < 512) continue;
+      ++parallel_failures;
+      const std::size_t cases = Last_Proof_Cases();
+      for (int run = 0; run < 4; ++run) {
+        EXPECT_FALSE(prove());
+        EXPECT_EQ(Last_Proof_Cases(), cases) << "statement " << s;
+      }
+    }
+  }
+  EXPECT_GT(parallel_failures, 0);
 }
 
 TEST(ProveExact, ReportsItsProgressFromOneThreadUpToTheEnd) {

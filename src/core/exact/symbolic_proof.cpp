@@ -317,7 +317,7 @@ class Parallel_Proof {
                  std::vector<Wide> largest)
       : program_(program), layout_(layout), divisor_(divisor),
         budget_(budget), largest_(std::move(largest)),
-        pending_(std::move(pending)), cases_(done) {}
+        pending_(std::move(pending)), start_cases_(done), cases_(done) {}
 
   bool Run() {
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -326,6 +326,10 @@ class Parallel_Proof {
       helpers.emplace_back([this] { Work(); });
     Work();
     for (std::thread& helper : helpers) helper.join();
+    // How far the threads got before they saw a failure depends on their
+    // timing, and the search's budget must not: a failed proof charges
+    // only the cases it had analysed before the threads started.
+    if (failed_) cases_ = start_cases_;
     return !failed_;
   }
 
@@ -376,6 +380,7 @@ class Parallel_Proof {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::vector<Input_Case> pending_;
+  const std::size_t start_cases_;
   std::size_t cases_;
   unsigned busy_ = 0;
   bool failed_ = false;

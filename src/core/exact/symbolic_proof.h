@@ -47,8 +47,10 @@ bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
                         std::uint64_t divisor, std::size_t budget,
                         std::vector<std::uint64_t>* largest = nullptr);
 
-// Cases analysed by the last Prove_Symbolically on this thread, for the
-// bench.
+// Cases analysed by the last Prove_Symbolically on this thread, the charge
+// a search counts against its budget. A proof that fails after its threads
+// have started counts only the cases before they started: how far they got
+// depends on their timing, and the charge must not.
 std::size_t Last_Proof_Cases();
 
 }  // namespace shiftdiv
