@@ -309,7 +309,10 @@ Product_Table::Product_Table(unsigned threads) : entries_(Size) {
     for (int level = 3; level <= Enumerated; ++level)
       for (int b = 0, n = counter.Branches(level); b < n; ++b) tasks.push_back({level, b});
   }
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  // Each thread keeps a whole table of its own: a few megabytes, and past
+  // sixteen threads the tasks are too few to gain from more.
+  if (threads == 0)
+    threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
   std::vector<Program_Enumerator> workers(threads);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;

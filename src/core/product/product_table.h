@@ -18,8 +18,9 @@ class Product_Table {
   static constexpr std::uint32_t Size = 1u << 16;  // constants 1 .. Size - 1
   static constexpr int Enumerated = 8;             // every program this cheap
 
-  // Builds the table on `threads` threads (0: every hardware thread): about
-  // seven seconds of one core in all. The same table for any thread count.
+  // Builds the table on `threads` threads (0: every hardware thread, up to
+  // sixteen): about six seconds of one core in all. The same table for any
+  // thread count.
   explicit Product_Table(unsigned threads = 0);
 
   // c's plan, for c in [1, Size): proven the fewest operations under the
