@@ -66,9 +66,8 @@ void Append_Plan(Program& program, const Shift_Add_Plan& plan,
 Multiplication Multiply_By_Constant(std::uint64_t constant, int bits,
                                     Product_Measure measure, bool from_table) {
   std::optional<Shift_Add_Plan> tabled;
-  if (from_table && measure == Product_Measure::Operations &&
-      constant < Product_Table::Size)
-    tabled = Shared_Product_Table().Plan(static_cast<std::uint32_t>(constant));
+  if (from_table && measure == Product_Measure::Operations)
+    tabled = Shared_Product_Table().Plan(constant);
   const Shift_Add_Plan plan =
       tabled ? *tabled : Find_Shift_Add_Plan(constant, measure);
   Multiplication result;

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "core/product/node_set.h"
-#include "core/signed_digits.h"
 
 namespace shiftdiv {
 
@@ -333,11 +332,11 @@ Product_Table::Product_Table(unsigned threads) : entries_(Size) {
   Step_Extender(entries_).Run();
 }
 
-bool Product_Table::Needs_More(std::uint32_t c) const {
+bool Product_Table::Needs_More(std::uint64_t c) const {
   return c > 0 && c < Size && entries_[c].ops > Enumerated;
 }
 
-std::optional<Shift_Add_Plan> Product_Table::Plan(std::uint32_t c) const {
+std::optional<Shift_Add_Plan> Product_Table::Plan(std::uint64_t c) const {
   if (c == 0 || c >= Size || entries_[c].ops == None) return std::nullopt;
   const Entry& entry = entries_[c];
   Shift_Add_Plan plan;

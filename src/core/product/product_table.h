@@ -23,16 +23,16 @@ class Product_Table {
   // thread count.
   explicit Product_Table(unsigned threads = 0);
 
-  // c's plan, for c in [1, Size): proven the fewest operations under the
+  // c's plan, for c in [1, Size) (nullopt outside): proven the fewest operations under the
   // same value bound as Find_Shift_Add_Plan (and the fewest adders among
   // those when it has at most Enumerated operations). nullopt when c needs
   // more than Enumerated operations and no plan of one more was found by
   // extending a table plan by one step.
-  std::optional<Shift_Add_Plan> Plan(std::uint32_t c) const;
+  std::optional<Shift_Add_Plan> Plan(std::uint64_t c) const;
 
   // Whether the enumeration proved that c needs more than Enumerated
   // operations.
-  bool Needs_More(std::uint32_t c) const;
+  bool Needs_More(std::uint64_t c) const;
 
  private:
   static constexpr int Most_Nodes = Enumerated + 2;  // x and one step more

@@ -116,8 +116,7 @@ Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure) {
       Fewest_Operations(c, start, budget.exhaustive, budget.improving);
   // Where the budget does not settle a 16-bit constant, the table does.
   if (!plan.proven && c < Product_Table::Size)
-    if (const auto tabled = Shared_Product_Table().Plan(static_cast<std::uint32_t>(c)))
-      return *tabled;
+    if (const auto tabled = Shared_Product_Table().Plan(c)) return *tabled;
   return plan;
 }
 
