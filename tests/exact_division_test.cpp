@@ -233,6 +233,84 @@ TEST(ProveExact, AFailedParallelProofChargesTheSameCasesEveryRun) {
   EXPECT_GT(parallel_failures, 0);
 }
 
+// A quotient with no correction, q = s >> k, is shown from its values near
+// the ends of each run of equal floor(n / d). At 16 bits d = 968 takes 8
+// operations that way: q = (x >> 1) + (x >> 5), q = q - (q >> 8) - (q >> 11),
+// q = q >> 9, whose middle step falls by one where q crosses a multiple
+// of 2^11. Every program with a shift one more or one less than a found
+// one must then be proven only where the trial finds it right.
+TEST(ProveExact, ShowsAnUncorrectedQuotientAndNothingTheTrialRejects) {
+  for (const bool is_signed : {false, true}) {
+    const Exact_Division found = Find_Exact_Division(968, 16, is_signed);
+    EXPECT_EQ(found.ops, is_signed ? 14 : 8);
+    EXPECT_TRUE(Prove_Exact(found, Proof::Exhaustive));
+  }
+  int rejected = 0;
+  for (const bool is_signed : {false, true}) {
+    for (const std::uint64_t d : {7, 100, 216, 608, 688, 968}) {
+      for (const int bits : {8, 12, 16}) {
+        const Exact_Division found = Find_Exact_Division(d, bits, is_signed);
+        ASSERT_TRUE(Prove_Exact(found, Proof::Exhaustive)) << "d = " << d;
+        for (std::size_t s = 0; s < found.layout.quotient_end; ++s) {
+          const std::vector<Node>& nodes = found.program.statements[s].nodes;
+          for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].op != Op::Shr || nodes[i].imm == 0) continue;
+            for (const int change : {-1, 1}) {
+              Exact_Division variant = found;
+              variant.program.statements[s].nodes[i].imm += change;
+              const bool shown = Prove_Symbolically(
+                  variant.program, variant.layout, d, 1 << 12);
+              const bool right = Prove_Exact(variant, Proof::Exhaustive);
+              EXPECT_TRUE(right || !shown)
+                  << "d = " << d << " bits " << bits << " statement " << s;
+              rejected += !right;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(rejected, 0);
+}
+
+// s = t - (t >> 1) - (t >> 6) with t = x + (x >> 1) falls by one now and
+// then, and q = s >> 5 is floor(x / 44) at both ends of every run of equal
+// floor(x / 44) on 10-bit x (computed in 12 bits) but not everywhere
+// inside them: the proof must look past the ends by as far as s can fall.
+TEST(ProveExact, LooksPastTheEndsOfARunByHowFarTheQuotientFalls) {
+  Program p;
+  p.input_bits = 10;
+  p.width = 12;
+  auto statement = [&p](const char* name) -> Statement& {
+    p.statements.emplace_back();
+    p.statements.back().name = name;
+    return p.statements.back();
+  };
+  Statement& t = statement("q");
+  const std::int32_t x = Append_Node(t, Op::Input);
+  Append_Node(t, Op::Add, x, Append_Node(t, Op::Shr, x, -1, 1));
+  Statement& s = statement("q");
+  const std::int32_t v = Append_Node(s, Op::Value, -1, -1, 0);
+  Append_Node(s, Op::Sub,
+              Append_Node(s, Op::Sub, v, Append_Node(s, Op::Shr, v, -1, 1)),
+              Append_Node(s, Op::Shr, v, -1, 6));
+  Statement& q = statement("q");
+  Append_Node(q, Op::Shr, Append_Node(q, Op::Value, -1, -1, 1), -1, 5);
+  Statement& r = statement("r");
+  const std::int32_t quotient = Append_Node(r, Op::Value, -1, -1, 2);
+  const std::int32_t times_44 = Append_Node(
+      r, Op::Add,
+      Append_Node(r, Op::Add, Append_Node(r, Op::Shl, quotient, -1, 5),
+                  Append_Node(r, Op::Shl, quotient, -1, 3)),
+      Append_Node(r, Op::Shl, quotient, -1, 2));
+  Append_Node(r, Op::Sub, Append_Node(r, Op::Input), times_44);
+  Division_Layout layout;
+  layout.quotient = 2;
+  layout.quotient_end = 3;
+  EXPECT_FALSE(Check_Division(p, 2, 3, 44, nullptr));
+  EXPECT_FALSE(Prove_Symbolically(p, layout, 44, 1 << 16));
+}
+
 TEST(ProveExact, ReportsItsProgressFromOneThreadUpToTheEnd) {
   const Exact_Division found = Find_Exact_Division(10, 22);
   std::vector<double> reported;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/exact/affine_form.h"
+#include "core/exact/monotone_quotient.h"
 
 namespace shiftdiv {
 
@@ -146,6 +147,9 @@ class Case_Prover {
     if (const auto parts = Correction_Shape(nodes)) {
       parts_ = parts;
       check_.emplace(program, layout.quotient, *parts, divisor);
+    } else {
+      monotone_.emplace(program, layout, divisor);
+      if (!monotone_->Applies()) monotone_.reset();
     }
   }
 
@@ -168,7 +172,8 @@ class Case_Prover {
     for (std::size_t s = 0; s < count; ++s) {
       if (s == layout_.quotient) {
         Form quotient;
-        const Outcome outcome = Quotient(analysis, forms, negative, &quotient);
+        const Outcome outcome =
+            Quotient(analysis, forms, input, negative, &quotient);
         if (outcome != Outcome::Shown) return outcome;
         wants_interval_ = true;
         forms.push_back(std::move(quotient));
@@ -219,7 +224,7 @@ class Case_Prover {
 
   // The quotient statement shown to be floor(n / d), as a fresh symbol.
   Outcome Quotient(Affine_Analysis& analysis, const std::vector<Form>& forms,
-                   bool negative, Form* out) {
+                   const Input_Case& input, bool negative, Form* out) {
     // |x| as a form: for a negative x, 2^width - x of its pattern.
     const Form x = analysis.Input();
     const Form magnitude =
@@ -261,8 +266,13 @@ class Case_Prover {
           Affine_Analysis::Combine(n, analysis.Times(q, divisor_), true));
       if (!r) return Outcome::Failed;
       if (r->first < 0 || r->second >= static_cast<Wide>(divisor_)) {
-        wants_interval_ = false;
-        return Outcome::Undecided;
+        const std::optional<bool> right =
+            Monotone_Right(forms, q, input, negative);
+        if (!right) {
+          wants_interval_ = false;
+          return Outcome::Undecided;
+        }
+        if (!*right) return Outcome::Failed;
       }
     }
     const Wide d = divisor_;
@@ -271,10 +281,28 @@ class Case_Prover {
     return Outcome::Shown;
   }
 
+  // Whether a quotient without a correction is floor(n / d) on an interval
+  // case, from its values where floor(n / d) steps; nullopt where that
+  // does not apply or the case holds too many steps.
+  std::optional<bool> Monotone_Right(const std::vector<Form>& forms,
+                                     const Form& q, const Input_Case& input,
+                                     bool negative) const {
+    if (!monotone_ || input.step_bits != 0 || q.modular || q.wrapped)
+      return std::nullopt;
+    for (std::size_t s = monotone_->First(); s < layout_.quotient; ++s) {
+      if (forms[s].modular || forms[s].wrapped) return std::nullopt;
+    }
+    const Wide top = Power_Of_Two_Wide(program_.width);
+    const Wide first = input.base, last = input.base + input.span;
+    return negative ? monotone_->Right_On(top - last, top - first, true)
+                    : monotone_->Right_On(first, last, false);
+  }
+
   const Program& program_;
   Division_Layout layout_;
   std::uint64_t divisor_;
   std::optional<Correction_Parts> parts_;
+  std::optional<Monotone_Quotient> monotone_;
   std::optional<Correction_Check> check_;
   bool wants_interval_ = true;
   // Code computes such a program in a wider type, where a statement that

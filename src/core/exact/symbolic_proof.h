@@ -34,7 +34,9 @@ struct Division_Layout {
 // truncation symbols, with a right shift made exact where the case fixes
 // the bits it drops. The quotient statement is either affine, with
 // n - d q in [0, d), or q + h(r) with r = n - d q and h checked to be
-// floor(r / d) on every r from 0 up to the largest r the case allows; it
+// floor(r / d) on every r from 0 up to the largest r the case allows, or,
+// on an interval of n, a sum of shifts of n whose fall is bounded, checked
+// near the ends of each run of equal floor(n / d) (Monotone_Quotient); it
 // then becomes a symbol Q = floor(n / d), and q and r must equal +-Q and
 // x - d q modulo 2^width. A case that shows nothing false but not all it
 // must is split, by its next low bit or by halving its interval; at most
