@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/exact/symbolic_proof.h"
@@ -142,30 +143,52 @@ std::vector<std::int64_t> Telling_Inputs(std::uint64_t d, int bits,
 }
 
 // Wide inputs: the program's own proof and the exact evaluator on the
-// inputs where faults show; at 24 bits every input as well.
-TEST(FindExactDivision, IsRightAtTellingInputsOfEveryWidth) {
-  const std::uint64_t divisors[] = {3,     7,       10,         60,
-                                    641,   1000,    3600,       86400,
-                                    1000000, 2147483647, 4294967295};
-  for (const bool is_signed : {false, true}) {
-    for (const std::uint64_t d : divisors) {
-      const int length = Bit_Length(d);
-      for (const int bits : {1, length, length + 1, 24, 32, 33, 64}) {
-        if (bits < 1 || bits > 64) continue;
-        const Exact_Division found = Find_Exact_Division(d, bits, is_signed);
-        Expect_Consistent(found, d, bits, is_signed);
-        EXPECT_TRUE(Prove_Exact(found, Proof::Bound))
-            << "d = " << d << " bits " << bits;
-        if (bits == 24) {
-          EXPECT_TRUE(Prove_Exact(found, Proof::Exhaustive)) << "d = " << d;
-        }
-        for (const std::int64_t v : Telling_Inputs(d, bits, is_signed)) {
-          Expect_Right_At(found, v);
-          if (HasFatalFailure()) return;
-        }
-      }
+// inputs where faults show; at 24 bits every input as well. One test per
+// divisor and signedness, so that they run side by side.
+struct Wide_Case {
+  std::uint64_t divisor;
+  bool is_signed;
+};
+
+class Exact_At_Every_Width : public testing::TestWithParam<Wide_Case> {};
+
+TEST_P(Exact_At_Every_Width, IsRightAtTellingInputs) {
+  const auto [d, is_signed] = GetParam();
+  const int length = Bit_Length(d);
+  for (const int bits : {1, length, length + 1, 24, 32, 33, 64}) {
+    if (bits < 1 || bits > 64) continue;
+    const Exact_Division found = Find_Exact_Division(d, bits, is_signed);
+    Expect_Consistent(found, d, bits, is_signed);
+    EXPECT_TRUE(Prove_Exact(found, Proof::Bound)) << "bits " << bits;
+    if (bits == 24) {
+      EXPECT_TRUE(Prove_Exact(found, Proof::Exhaustive));
+    }
+    for (const std::int64_t v : Telling_Inputs(d, bits, is_signed)) {
+      Expect_Right_At(found, v);
+      if (HasFatalFailure()) return;
     }
   }
+}
+
+std::vector<Wide_Case> Wide_Cases() {
+  const std::uint64_t divisors[] = {3,    7,     10,      60,
+                                    641,  1000,  3600,    86400,
+                                    1000000, 2147483647, 4294967295};
+  std::vector<Wide_Case> cases;
+  for (const bool is_signed : {false, true}) {
+    for (const std::uint64_t d : divisors) cases.push_back({d, is_signed});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Divisors, Exact_At_Every_Width, testing::ValuesIn(Wide_Cases()),
+    [](const testing::TestParamInfo<Wide_Case>& info) {
+      return std::string(info.param.is_signed ? "signed_" : "unsigned_") +
+             std::to_string(info.param.divisor);
+    });
+
+TEST(FindExactDivision, KnowsWhenNoStepIsNeeded) {
   EXPECT_EQ(Find_Exact_Division(1000, 9).ops, 0);   // every x is below d
   EXPECT_EQ(Find_Exact_Division(1024, 32).ops, 1);  // x >> 10
 }
