@@ -159,6 +159,39 @@ TEST(BatchEvaluator, AgreesWithTheExactEvaluatorAndFlagsTheBlockWithAFault) {
   EXPECT_TRUE(wrapping.Run(one_bad, 1));
 }
 
+// s = (x >> 1) + (x >> 2), q = (s + x) >> 3 on 64-bit x: s + x passes
+// 2^64 once x reaches 4/7 of it, where shifting it breaks the range rule.
+TEST(BatchEvaluator, WideRegistersFollowValuesPastSixtyFourBits) {
+  Program program;
+  program.input_bits = program.width = 64;
+  Statement s{"s", {}};
+  const std::int32_t x = Append_Node(s, Op::Input);
+  Append_Node(s, Op::Add, Append_Node(s, Op::Shr, x, -1, 1),
+              Append_Node(s, Op::Shr, x, -1, 2));
+  Statement q{"q", {}};
+  Append_Node(q, Op::Shr,
+              Append_Node(q, Op::Add, Append_Node(q, Op::Value, -1, -1, 0),
+                          Append_Node(q, Op::Input)),
+              -1, 3);
+  program.statements = {s, q};
+  EXPECT_FALSE(Batch_Evaluator(program).Usable());
+  Wide_Batch_Evaluator batch(program);
+  ASSERT_TRUE(batch.Usable());
+  const std::uint64_t limit = (std::uint64_t{1} << 62) / 7 * 16;  // ~4/7 2^64
+  std::vector<std::uint64_t> inputs;
+  for (std::uint64_t k = 0; k < 1000; ++k) inputs.push_back(k * (limit / 999));
+  ASSERT_TRUE(batch.Run(inputs.data(), inputs.size()));
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Evaluation run = Evaluate(program, inputs[i]);
+    ASSERT_EQ(run.fault, Fault::None) << inputs[i];
+    EXPECT_EQ(batch.Values(1)[i], run.values[1]) << inputs[i];
+  }
+  const std::uint64_t past[] = {1, ~std::uint64_t{0}};
+  EXPECT_EQ(Evaluate(program, past[1]).fault, Fault::Out_Of_Range);
+  EXPECT_FALSE(batch.Run(past, 2));
+  EXPECT_TRUE(batch.Run(past, 1));
+}
+
 TEST(EvaluateNode, EvaluatesOnlyWhatTheNodeNeeds) {
   const Program program = Scaled_Compare();
   // Node 2 of q is t + (t >> 4); statement 0 is given as 160.

@@ -233,15 +233,19 @@ std::uint64_t Evaluate_Modular(const Program& program, std::uint64_t x) {
 
 // Register 0 holds x; each constant and each operation gets a register,
 // while Value and Input nodes only name an existing one.
-Batch_Evaluator::Batch_Evaluator(const Program& program, std::size_t block)
+template <typename Word>
+Basic_Batch_Evaluator<Word>::Basic_Batch_Evaluator(const Program& program,
+                                                   std::size_t block)
     : width_(program.width), block_(block) {
+  constexpr bool narrow_words = sizeof(Word) == sizeof(std::uint64_t);
+  const Wide_Unsigned most = narrow_words ? Most_Batch : Most_Exact;
   std::size_t registers = 1;
   std::vector<std::pair<std::size_t, std::uint64_t>> constants;
   mask_register_ = registers++;
   constants.emplace_back(mask_register_, Low_Mask(width_));
   std::vector<Wide_Unsigned> bound;
   for (const Statement& statement : program.statements) {
-    if (!Magnitudes_Fit(program, statement, Most_Batch, bound))
+    if (!Magnitudes_Fit(program, statement, most, bound))
       usable_ = false;
     std::vector<std::size_t> node_register(statement.nodes.size(), 0);
     for (std::size_t i = 0; i < statement.nodes.size(); ++i) {
@@ -270,8 +274,9 @@ Batch_Evaluator::Batch_Evaluator(const Program& program, std::size_t block)
     std::size_t result =
         node_register.empty() ? registers++ : node_register.back();
     // A statement's value is reduced modulo 2^width; a statement that only
-    // names another value is already reduced.
-    if (width_ < 64 && !statement.nodes.empty() &&
+    // names another value is already reduced, and 64-bit words reduce
+    // modulo 2^64 by themselves.
+    if ((width_ < 64 || !narrow_words) && !statement.nodes.empty() &&
         Is_Operation(statement.nodes.back().op)) {
       code_.push_back(Instruction{Op::And, result, result, mask_register_,
                                   0});
@@ -286,13 +291,17 @@ Batch_Evaluator::Batch_Evaluator(const Program& program, std::size_t block)
                  checked_.end());
 }
 
-bool Batch_Evaluator::Run(const std::uint64_t* x, std::size_t count) {
+template <typename Word>
+bool Basic_Batch_Evaluator<Word>::Run(const std::uint64_t* x,
+                                      std::size_t count) {
   std::copy_n(x, count, registers_.begin());
   return Execute(count);
 }
 
-bool Batch_Evaluator::Run_Range(std::uint64_t first, std::size_t count) {
-  std::uint64_t* in = registers_.data();
+template <typename Word>
+bool Basic_Batch_Evaluator<Word>::Run_Range(std::uint64_t first,
+                                            std::size_t count) {
+  Word* in = registers_.data();
   for (std::size_t i = 0; i < count; ++i) in[i] = first + i;
   return Execute(count);
 }
@@ -300,14 +309,15 @@ bool Batch_Evaluator::Run_Range(std::uint64_t first, std::size_t count) {
 // One loop per instruction over the block, each simple enough to vectorise;
 // the range checks are a single OR over the checked registers at the end,
 // since values computed from out-of-range ones do no harm in the meantime.
-bool Batch_Evaluator::Execute(std::size_t count) {
+template <typename Word>
+bool Basic_Batch_Evaluator<Word>::Execute(std::size_t count) {
   if (!usable_) return false;
-  std::uint64_t* base = registers_.data();
-  const std::uint64_t mask = Low_Mask(width_);
+  Word* base = registers_.data();
+  const Word mask = Low_Mask(width_);
   for (const Instruction& in : code_) {
-    std::uint64_t* out = base + in.out * block_;
-    const std::uint64_t* a = base + in.a * block_;
-    const std::uint64_t* b = base + in.b * block_;
+    Word* out = base + in.out * block_;
+    const Word* a = base + in.a * block_;
+    const Word* b = base + in.b * block_;
     const std::uint64_t k = in.imm;
     switch (in.op) {
       case Op::Shr:
@@ -335,12 +345,15 @@ bool Batch_Evaluator::Execute(std::size_t count) {
       default: break;
     }
   }
-  std::uint64_t outside = 0;
+  Word outside = 0;
   for (const std::size_t reg : checked_) {
-    const std::uint64_t* v = base + reg * block_;
+    const Word* v = base + reg * block_;
     for (std::size_t i = 0; i < count; ++i) outside |= v[i];
   }
-  return (outside & ~Low_Mask(width_)) == 0;
+  return (outside & ~mask) == 0;
 }
+
+template class Basic_Batch_Evaluator<std::uint64_t>;
+template class Basic_Batch_Evaluator<Wide_Unsigned>;
 
 }  // namespace shiftdiv

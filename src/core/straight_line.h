@@ -127,13 +127,17 @@ std::uint64_t Evaluate_Modular(const Program& program, std::uint64_t x);
 
 // The program compiled to a flat list of registers, evaluated on blocks of
 // inputs with one simple loop per operation, for checks over every input.
-// Values are exact as long as Usable() holds (nothing passes 63 bits).
-class Batch_Evaluator {
+// Word is std::uint64_t (Batch_Evaluator), whose values are exact as long
+// as Usable() holds (nothing passes 63 bits), or Wide_Unsigned
+// (Wide_Batch_Evaluator) for wider programs, exact up to 125 bits.
+template <typename Word>
+class Basic_Batch_Evaluator {
  public:
   static constexpr std::size_t Block = 1024;
 
   // block: the most inputs one run takes (a small one suits a few samples).
-  explicit Batch_Evaluator(const Program& program, std::size_t block = Block);
+  explicit Basic_Batch_Evaluator(const Program& program,
+                                 std::size_t block = Block);
 
   bool Usable() const { return usable_; }
 
@@ -143,8 +147,9 @@ class Batch_Evaluator {
   // The same for the inputs first, first + 1, ..., first + count - 1.
   bool Run_Range(std::uint64_t first, std::size_t count);
 
-  // Statement s's values from the last run, one per input.
-  const std::uint64_t* Values(std::size_t s) const {
+  // Statement s's values from the last run, one per input, each below
+  // 2^width.
+  const Word* Values(std::size_t s) const {
     return &registers_[statement_register_[s] * block_];
   }
 
@@ -163,8 +168,11 @@ class Batch_Evaluator {
   std::size_t mask_register_ = 0;     // holds 2^width - 1
   std::vector<std::size_t> checked_;  // registers that must stay in range
   std::vector<std::size_t> statement_register_;
-  std::vector<std::uint64_t> registers_;  // register i at [i*block_, +block_)
+  std::vector<Word> registers_;  // register i at [i*block_, +block_)
 };
+
+using Batch_Evaluator = Basic_Batch_Evaluator<std::uint64_t>;
+using Wide_Batch_Evaluator = Basic_Batch_Evaluator<Wide_Unsigned>;
 
 }  // namespace shiftdiv
 

@@ -1,6 +1,7 @@
 """What the Verilog and VHDL checks share: the divisors and constants they
 try, running shiftdiv and the tools, recording failures, and C's signed
 division as the reference."""
+import concurrent.futures
 import os
 import subprocess
 
@@ -41,6 +42,13 @@ def shiftdiv(exe, args):
                                                r.stderr.strip()))
         return ""
     return r.stdout
+
+
+def shiftdiv_many(exe, arg_lists):
+    """shiftdiv's output for each list of arguments, the runs side by side:
+    a wide exact search takes seconds, and the checks make dozens."""
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+        return list(pool.map(lambda args: shiftdiv(exe, args), arg_lists))
 
 
 def truncated(x, d, bits):

@@ -499,8 +499,8 @@ def main():
         return 0 if good else 1
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
         jobs = []
-        for bits, signed, divisors in cases:
-            lines, error = shiftdiv_lines(exe, bits, signed, divisors)
+        found = list(pool.map(lambda case: shiftdiv_lines(exe, *case), cases))
+        for (bits, signed, divisors), (lines, error) in zip(cases, found):
             if error:
                 jobs.append((None, error))
                 continue

@@ -22,7 +22,8 @@ import sys
 import tempfile
 
 from hdl_check import (CONSTANTS, LARGE, SKIP, SPREAD, SPREAD_32, fail,
-                       run, shiftdiv, status, truncated, write_design)
+                       run, shiftdiv, shiftdiv_many, status, truncated,
+                       write_design)
 
 COMMENT = re.compile(r"q minus floor\(x / (\d+)\) runs from ([+-]?\d+) "
                      r"\(at x = (\d+)\) to ([+-]?\d+) \(at x = (\d+)\)")
@@ -208,8 +209,8 @@ def lint(exe, work, suite):
                 runs.append(sum((["--multiply", str(c)] for c in CONSTANTS), [])
                             + ["-b", str(bits)])
     jobs = []
-    for i, args in enumerate(runs):
-        source = shiftdiv(exe, ["-f", "verilog"] + args)
+    sources = shiftdiv_many(exe, [["-f", "verilog"] + args for args in runs])
+    for i, (args, source) in enumerate(zip(runs, sources)):
         path = os.path.join(work, "lint%d.v" % i)
         with open(path, "w") as f:
             f.write(source)

@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 from hdl_check import (CONSTANTS, LARGE, SKIP, SPREAD, fail, run, shiftdiv,
-                       status, truncated, write_design)
+                       shiftdiv_many, status, truncated, write_design)
 
 ENTITY = re.compile(r"^entity (\w+) is\n  port \((.*?)\);\nend entity", re.M | re.S)
 # GHDL 2.0 takes no -Wall; these are the warnings it names that code of
@@ -184,8 +184,8 @@ def lint(exe, work):
         runs.append(["--exact", "-b", str(bits)] + divisors)
         runs.append(["--exact", "--signed", "-b", str(bits)] + divisors)
     count = 0
-    for i, args in enumerate(runs):
-        source = shiftdiv(exe, ["-f", "vhdl"] + args)
+    sources = shiftdiv_many(exe, [["-f", "vhdl"] + args for args in runs])
+    for i, (args, source) in enumerate(zip(runs, sources)):
         path = os.path.join(work, "lint%d.vhd" % i)
         with open(path, "w") as f:
             f.write(source)

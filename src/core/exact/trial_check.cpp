@@ -113,30 +113,51 @@ bool Check_Division(const Program& program, std::size_t q_statement,
   return !wrong;
 }
 
+namespace {
+
+// Sampled_Range on one evaluator, nullopt when it is not usable.
+template <typename Evaluator>
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Batch_Range(
+    const Program& program, std::size_t r_statement,
+    const std::vector<std::uint64_t>& inputs, bool* usable) {
+  Evaluator batch(program,
+                  std::min<std::size_t>(Evaluator::Block, inputs.size()));
+  *usable = batch.Usable();
+  if (!*usable) return std::nullopt;
+  std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+  for (std::size_t b = 0; b < inputs.size(); b += Evaluator::Block) {
+    const std::size_t n = std::min(Evaluator::Block, inputs.size() - b);
+    if (!batch.Run(inputs.data() + b, n)) return std::nullopt;
+    const auto* r = batch.Values(r_statement);
+    for (std::size_t i = 0; i < n; ++i) {
+      lo = std::min(lo, static_cast<std::uint64_t>(r[i]));
+      hi = std::max(hi, static_cast<std::uint64_t>(r[i]));
+    }
+  }
+  return std::pair{lo, hi};
+}
+
+}  // namespace
+
+// 64-bit registers where the values allow, else 128-bit ones, else the
+// exact evaluator one input at a time.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> Sampled_Range(
     const Program& program, std::size_t r_statement,
     const std::vector<std::uint64_t>& inputs) {
+  bool usable = false;
+  auto range = Batch_Range<Batch_Evaluator>(program, r_statement, inputs,
+                                            &usable);
+  if (usable) return range;
+  range = Batch_Range<Wide_Batch_Evaluator>(program, r_statement, inputs,
+                                            &usable);
+  if (usable) return range;
   std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
-  Batch_Evaluator batch(program, std::min<std::size_t>(Batch_Evaluator::Block,
-                                                       inputs.size()));
   const Exact_Evaluator exact(program);
-  for (std::size_t b = 0; b < inputs.size(); b += Batch_Evaluator::Block) {
-    const std::size_t n = std::min(Batch_Evaluator::Block, inputs.size() - b);
-    if (batch.Usable()) {
-      if (!batch.Run(inputs.data() + b, n)) return std::nullopt;
-      const std::uint64_t* r = batch.Values(r_statement);
-      for (std::size_t i = 0; i < n; ++i) {
-        lo = std::min(lo, r[i]);
-        hi = std::max(hi, r[i]);
-      }
-      continue;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      const Evaluation run = exact.Run(inputs[b + i]);
-      if (run.fault != Fault::None) return std::nullopt;
-      lo = std::min(lo, run.values[r_statement]);
-      hi = std::max(hi, run.values[r_statement]);
-    }
+  for (const std::uint64_t x : inputs) {
+    const Evaluation run = exact.Run(x);
+    if (run.fault != Fault::None) return std::nullopt;
+    lo = std::min(lo, run.values[r_statement]);
+    hi = std::max(hi, run.values[r_statement]);
   }
   return std::pair{lo, hi};
 }
