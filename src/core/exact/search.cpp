@@ -27,6 +27,7 @@ class Search {
     while (((odd_ >> shift_) & 1) == 0) ++shift_;
     odd_ >>= shift_;
     product_ = Remainder_Product(divisor_);
+    run_starts_ = Run_Starts();
     remainder_cost_ = Remainder_Cost();
     least_correction_cost_ = Least_Correction_Cost();
   }
@@ -358,12 +359,22 @@ class Search {
     if (bounds) Try_Range(a, bounds->first, bounds->second);
   }
 
-  void Try_Range(const Approximation& a, Wide r_min, Wide r_max) {
+  // Offers a with the correction that [r_min, r_max] needs. False only
+  // when the candidate is wrong at a start of a run of equal quotient,
+  // which no sample of Try_Sampled need hold but a quotient one too low
+  // is first caught at: no proof is spent on it.
+  bool Try_Range(const Approximation& a, Wide r_min, Wide r_max) {
     const std::optional<Correction> correction =
         Cheapest_Correction(r_min, r_max, divisor_, width_, target_);
-    if (!correction) return;
-    if (best_ && Quotient_Cost(a, *correction) > best_->cost) return;
-    Offer(Candidate(a, *correction));
+    if (!correction) return true;
+    if (best_ && Quotient_Cost(a, *correction) > best_->cost) return true;
+    Core_Program core = Candidate(a, *correction);
+    if (!Check_Division(core.program, core.quotient_end - 1,
+                        core.program.statements.size() - 1, divisor_,
+                        &run_starts_))
+      return false;
+    Offer(std::move(core));
+    return true;
   }
 
   // The whole core program from an approximation and its correction.
@@ -407,8 +418,9 @@ class Search {
     int attempts = 0;
     for (const Promise& promise : promising) {
       if (promise.cost >= best_->cost || attempts == Most_Proof_Attempts) break;
-      ++attempts;
-      Try_Range(approximations_[promise.index], promise.r_min, promise.r_max);
+      if (Try_Range(approximations_[promise.index], promise.r_min,
+                    promise.r_max))
+        ++attempts;
     }
   }
 
@@ -459,6 +471,30 @@ class Search {
                    range->second};
   }
 
+  // Multiples of d, each the start of a run of equal floor(x / d): the
+  // first and last few, pseudo-random ones, and those next to powers of
+  // two.
+  std::vector<std::uint64_t> Run_Starts() const {
+    const auto largest = static_cast<std::uint64_t>(largest_);
+    const std::uint64_t d = divisor_, most = largest / d;
+    std::vector<std::uint64_t> starts;
+    for (std::uint64_t j = 0; j < std::min<std::uint64_t>(most, 16); ++j) {
+      starts.push_back(j * d);
+      starts.push_back((most - j) * d);
+    }
+    for (int k = 1; k < 64 && k < bits_; ++k) {
+      const std::uint64_t j = (std::uint64_t{1} << k) / d;
+      if (j <= most) starts.push_back(j * d);
+      if (j + 1 <= most) starts.push_back((j + 1) * d);
+    }
+    std::mt19937_64 random(0x5747 + divisor_);
+    for (int i = 0; i < Run_Start_Samples; ++i)
+      starts.push_back(random() % (most + 1) * d);
+    return starts;
+  }
+
+  static constexpr int Run_Start_Samples = 256;
+
   // Both ends of the input range, the neighbourhoods of multiples of d
   // (where a low quotient shows first), and pseudo-random inputs.
   std::vector<std::uint64_t> Samples(std::size_t count) const {
@@ -494,6 +530,7 @@ class Search {
   Shift_Add_Plan product_;  // q * d in every r = x - q * d
   int remainder_cost_ = 0;
   int least_correction_cost_ = 0;
+  std::vector<std::uint64_t> run_starts_;  // that every candidate must pass
   std::vector<Approximation> approximations_;
   std::set<std::vector<int>> recorded_;
   std::optional<Core_Program> best_;
