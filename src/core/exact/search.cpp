@@ -359,22 +359,20 @@ class Search {
     if (bounds) Try_Range(a, bounds->first, bounds->second);
   }
 
-  // Offers a with the correction that [r_min, r_max] needs. False only
-  // when the candidate is wrong at a start of a run of equal quotient,
-  // which no sample of Try_Sampled need hold but a quotient one too low
-  // is first caught at: no proof is spent on it.
-  bool Try_Range(const Approximation& a, Wide r_min, Wide r_max) {
+  // Offers a with the correction that [r_min, r_max] needs, unless it is
+  // wrong at a start of a run of equal quotient, which no sample of
+  // Try_Sampled need hold but a quotient one too low is first caught at:
+  // no proof is spent on such a candidate.
+  void Try_Range(const Approximation& a, Wide r_min, Wide r_max) {
     const std::optional<Correction> correction =
         Cheapest_Correction(r_min, r_max, divisor_, width_, target_);
-    if (!correction) return true;
-    if (best_ && Quotient_Cost(a, *correction) > best_->cost) return true;
+    if (!correction) return;
+    if (best_ && Quotient_Cost(a, *correction) > best_->cost) return;
     Core_Program core = Candidate(a, *correction);
-    if (!Check_Division(core.program, core.quotient_end - 1,
-                        core.program.statements.size() - 1, divisor_,
-                        &run_starts_))
-      return false;
-    Offer(std::move(core));
-    return true;
+    if (Check_Division(core.program, core.quotient_end - 1,
+                       core.program.statements.size() - 1, divisor_,
+                       &run_starts_))
+      Offer(std::move(core));
   }
 
   // The whole core program from an approximation and its correction.
@@ -418,9 +416,10 @@ class Search {
     int attempts = 0;
     for (const Promise& promise : promising) {
       if (promise.cost >= best_->cost || attempts == Most_Proof_Attempts) break;
-      if (Try_Range(approximations_[promise.index], promise.r_min,
-                    promise.r_max))
-        ++attempts;
+      // A candidate the run starts reject still counts: the attempts
+      // bound the time the search spends past its first proven program.
+      ++attempts;
+      Try_Range(approximations_[promise.index], promise.r_min, promise.r_max);
     }
   }
 

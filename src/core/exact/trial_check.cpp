@@ -31,31 +31,48 @@ std::pair<std::uint64_t, std::uint64_t> Expected(const Program& program,
 }
 
 // Whether the block's results are right; values from the batch evaluator
-// or, where it cannot run the program, from the exact one.
+// in 64-bit registers, or in 128-bit ones for a program whose values pass
+// 63 bits, or from the exact one where neither can run the program.
 struct Block_Checker {
+  Block_Checker(const Program& program, std::size_t q_statement,
+                std::size_t r_statement, std::uint64_t divisor,
+                std::size_t block)
+      : program(program), q_statement(q_statement), r_statement(r_statement),
+        divisor(divisor), batch(program, block), exact(program) {
+    if (!batch.Usable()) wide.emplace(program, block);
+  }
+
   const Program& program;
   std::size_t q_statement, r_statement;
   std::uint64_t divisor;
   Batch_Evaluator batch;
+  std::optional<Wide_Batch_Evaluator> wide;
   Exact_Evaluator exact;
 
   bool Check(const std::uint64_t* x, std::size_t n) {
-    if (!batch.Usable()) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const Evaluation run = exact.Run(x[i]);
-        if (run.fault != Fault::None ||
-            Expected(program, x[i], divisor) !=
-                std::pair{run.values[q_statement], run.values[r_statement]})
-          return false;
-      }
-      return true;
+    if (batch.Usable()) return Check_Batch(batch, x, n);
+    if (wide->Usable()) return Check_Batch(*wide, x, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Evaluation run = exact.Run(x[i]);
+      if (run.fault != Fault::None ||
+          Expected(program, x[i], divisor) !=
+              std::pair{run.values[q_statement], run.values[r_statement]})
+        return false;
     }
-    if (!batch.Run(x, n)) return false;
-    const std::uint64_t* q = batch.Values(q_statement);
-    const std::uint64_t* r = batch.Values(r_statement);
+    return true;
+  }
+
+  template <typename Evaluator>
+  bool Check_Batch(Evaluator& evaluator, const std::uint64_t* x,
+                   std::size_t n) {
+    if (!evaluator.Run(x, n)) return false;
+    const auto* q = evaluator.Values(q_statement);
+    const auto* r = evaluator.Values(r_statement);
     bool right = true;
     for (std::size_t i = 0; i < n; ++i)
-      right &= Expected(program, x[i], divisor) == std::pair{q[i], r[i]};
+      right &= Expected(program, x[i], divisor) ==
+               std::pair{static_cast<std::uint64_t>(q[i]),
+                         static_cast<std::uint64_t>(r[i])};
     return right;
   }
 };
@@ -79,9 +96,7 @@ bool Check_Division(const Program& program, std::size_t q_statement,
       std::min<std::uint64_t>(Batch_Evaluator::Block, std::max<std::uint64_t>(total, 1)));
 
   auto work = [&](bool reports) {
-    Block_Checker checker{program, q_statement, r_statement, divisor,
-                          Batch_Evaluator(program, block),
-                          Exact_Evaluator(program)};
+    Block_Checker checker(program, q_statement, r_statement, divisor, block);
     std::vector<std::uint64_t> x(block);
     while (!wrong.load(std::memory_order_relaxed)) {
       const std::uint64_t begin = next.fetch_add(Chunk);
