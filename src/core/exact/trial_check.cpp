@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace shiftdiv {
@@ -30,51 +31,40 @@ std::pair<std::uint64_t, std::uint64_t> Expected(const Program& program,
                   : std::pair{q, r};
 }
 
-// Whether the block's results are right; values from the batch evaluator
-// in 64-bit registers, or in 128-bit ones for a program whose values pass
-// 63 bits, or from the exact one where neither can run the program.
-struct Block_Checker {
-  Block_Checker(const Program& program, std::size_t q_statement,
-                std::size_t r_statement, std::uint64_t divisor,
-                std::size_t block)
-      : program(program), q_statement(q_statement), r_statement(r_statement),
-        divisor(divisor), batch(program, block), exact(program) {
-    if (!batch.Usable()) wide.emplace(program, block);
+// A program's values over blocks of inputs: from the batch evaluator in
+// 64-bit registers, in 128-bit ones for a program whose values pass 63
+// bits, or from the exact one, input by input, where neither can run it.
+class Block_Evaluator {
+ public:
+  Block_Evaluator(const Program& program, std::size_t block)
+      : batch_(program, block), exact_(program) {
+    if (!batch_.Usable()) wide_.emplace(program, block);
   }
 
-  const Program& program;
-  std::size_t q_statement, r_statement;
-  std::uint64_t divisor;
-  Batch_Evaluator batch;
-  std::optional<Wide_Batch_Evaluator> wide;
-  Exact_Evaluator exact;
-
-  bool Check(const std::uint64_t* x, std::size_t n) {
-    if (batch.Usable()) return Check_Batch(batch, x, n);
-    if (wide->Usable()) return Check_Batch(*wide, x, n);
+  // Runs inputs x[0 .. n), n <= block; false when a range rule breaks.
+  bool Run(const std::uint64_t* x, std::size_t n) {
+    if (batch_.Usable()) return batch_.Run(x, n);
+    if (wide_->Usable()) return wide_->Run(x, n);
+    runs_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const Evaluation run = exact.Run(x[i]);
-      if (run.fault != Fault::None ||
-          Expected(program, x[i], divisor) !=
-              std::pair{run.values[q_statement], run.values[r_statement]})
-        return false;
+      runs_[i] = exact_.Run(x[i]);
+      if (runs_[i].fault != Fault::None) return false;
     }
     return true;
   }
 
-  template <typename Evaluator>
-  bool Check_Batch(Evaluator& evaluator, const std::uint64_t* x,
-                   std::size_t n) {
-    if (!evaluator.Run(x, n)) return false;
-    const auto* q = evaluator.Values(q_statement);
-    const auto* r = evaluator.Values(r_statement);
-    bool right = true;
-    for (std::size_t i = 0; i < n; ++i)
-      right &= Expected(program, x[i], divisor) ==
-               std::pair{static_cast<std::uint64_t>(q[i]),
-                         static_cast<std::uint64_t>(r[i])};
-    return right;
+  // Statement s's value at input i of the last run.
+  std::uint64_t Value(std::size_t s, std::size_t i) const {
+    if (batch_.Usable()) return batch_.Values(s)[i];
+    if (wide_->Usable()) return static_cast<std::uint64_t>(wide_->Values(s)[i]);
+    return runs_[i].values[s];
   }
+
+ private:
+  Batch_Evaluator batch_;
+  std::optional<Wide_Batch_Evaluator> wide_;
+  Exact_Evaluator exact_;
+  std::vector<Evaluation> runs_;
 };
 
 }  // namespace
@@ -96,7 +86,7 @@ bool Check_Division(const Program& program, std::size_t q_statement,
       std::min<std::uint64_t>(Batch_Evaluator::Block, std::max<std::uint64_t>(total, 1)));
 
   auto work = [&](bool reports) {
-    Block_Checker checker(program, q_statement, r_statement, divisor, block);
+    Block_Evaluator evaluator(program, block);
     std::vector<std::uint64_t> x(block);
     while (!wrong.load(std::memory_order_relaxed)) {
       const std::uint64_t begin = next.fetch_add(Chunk);
@@ -107,7 +97,12 @@ bool Check_Division(const Program& program, std::size_t q_statement,
             static_cast<std::size_t>(std::min<std::uint64_t>(block, end - b));
         for (std::size_t i = 0; i < n; ++i)
           x[i] = inputs ? (*inputs)[b + i] : Input_At(program, b + i);
-        if (!checker.Check(x.data(), n)) wrong = true;
+        bool right = evaluator.Run(x.data(), n);
+        for (std::size_t i = 0; i < n && right; ++i)
+          right = Expected(program, x[i], divisor) ==
+                  std::pair{evaluator.Value(q_statement, i),
+                            evaluator.Value(r_statement, i)};
+        if (!right) wrong = true;
       }
       const std::uint64_t so_far = done.fetch_add(end - begin) + end - begin;
       if (reports && progress)
@@ -128,51 +123,19 @@ bool Check_Division(const Program& program, std::size_t q_statement,
   return !wrong;
 }
 
-namespace {
-
-// Sampled_Range on one evaluator, nullopt when it is not usable.
-template <typename Evaluator>
-std::optional<std::pair<std::uint64_t, std::uint64_t>> Batch_Range(
-    const Program& program, std::size_t r_statement,
-    const std::vector<std::uint64_t>& inputs, bool* usable) {
-  Evaluator batch(program,
-                  std::min<std::size_t>(Evaluator::Block, inputs.size()));
-  *usable = batch.Usable();
-  if (!*usable) return std::nullopt;
-  std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
-  for (std::size_t b = 0; b < inputs.size(); b += Evaluator::Block) {
-    const std::size_t n = std::min(Evaluator::Block, inputs.size() - b);
-    if (!batch.Run(inputs.data() + b, n)) return std::nullopt;
-    const auto* r = batch.Values(r_statement);
-    for (std::size_t i = 0; i < n; ++i) {
-      lo = std::min(lo, static_cast<std::uint64_t>(r[i]));
-      hi = std::max(hi, static_cast<std::uint64_t>(r[i]));
-    }
-  }
-  return std::pair{lo, hi};
-}
-
-}  // namespace
-
-// 64-bit registers where the values allow, else 128-bit ones, else the
-// exact evaluator one input at a time.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> Sampled_Range(
     const Program& program, std::size_t r_statement,
     const std::vector<std::uint64_t>& inputs) {
-  bool usable = false;
-  auto range = Batch_Range<Batch_Evaluator>(program, r_statement, inputs,
-                                            &usable);
-  if (usable) return range;
-  range = Batch_Range<Wide_Batch_Evaluator>(program, r_statement, inputs,
-                                            &usable);
-  if (usable) return range;
   std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
-  const Exact_Evaluator exact(program);
-  for (const std::uint64_t x : inputs) {
-    const Evaluation run = exact.Run(x);
-    if (run.fault != Fault::None) return std::nullopt;
-    lo = std::min(lo, run.values[r_statement]);
-    hi = std::max(hi, run.values[r_statement]);
+  Block_Evaluator evaluator(
+      program, std::min<std::size_t>(Batch_Evaluator::Block, inputs.size()));
+  for (std::size_t b = 0; b < inputs.size(); b += Batch_Evaluator::Block) {
+    const std::size_t n = std::min(Batch_Evaluator::Block, inputs.size() - b);
+    if (!evaluator.Run(inputs.data() + b, n)) return std::nullopt;
+    for (std::size_t i = 0; i < n; ++i) {
+      lo = std::min(lo, evaluator.Value(r_statement, i));
+      hi = std::max(hi, evaluator.Value(r_statement, i));
+    }
   }
   return std::pair{lo, hi};
 }
