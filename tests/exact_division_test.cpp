@@ -334,6 +334,55 @@ TEST(ProveExact, LooksPastTheEndsOfARunByHowFarTheQuotientFalls) {
   EXPECT_FALSE(Prove_Symbolically(p, layout, 44, 1 << 16));
 }
 
+// r = x + 24 q is x mod 1000 for 10-bit x modulo 2^10 (1000 + 24 wraps to
+// 0), so a 10-bit datapath may use it; C code keeps it in a wider type,
+// where r(1000) is 1024. Both proofs accept it only where statements may
+// wrap, and the evaluator reports the wrap; the masked form is right in
+// both, and the search never gives the wrapping one.
+TEST(ProveExact, AcceptsAWrappingRemainderOnlyWhereStatementsMayWrap) {
+  auto program = [](bool masked) {
+    Program p;
+    p.input_bits = 10;
+    p.width = 10;
+    p.statements.resize(2);
+    p.statements[0].name = "q";
+    Append_Node(p.statements[0], Op::Greater,
+                Append_Node(p.statements[0], Op::Input), -1, 999);
+    Statement& r = p.statements[1];
+    r.name = "r";
+    const std::int32_t q = Append_Node(r, Op::Value, -1, -1, 0);
+    const std::int32_t sum = Append_Node(
+        r, Op::Add, Append_Node(r, Op::Input),
+        Append_Node(r, Op::Sub, Append_Node(r, Op::Shl, q, -1, 5),
+                    Append_Node(r, Op::Shl, q, -1, 3)));
+    if (masked)
+      Append_Node(r, Op::And, sum, Append_Node(r, Op::Const, -1, -1, 1023));
+    return p;
+  };
+  Division_Layout layout;
+  layout.quotient_end = 1;
+  for (const bool masked : {false, true}) {
+    for (const bool in_range : {false, true}) {
+      Program p = program(masked);
+      p.statements_in_range = in_range;
+      const bool right = masked || !in_range;
+      EXPECT_EQ(Check_Division(p, 0, 1, 1000, nullptr), right)
+          << masked << in_range;
+      EXPECT_EQ(Prove_Symbolically(p, layout, 1000, 1 << 16), right)
+          << masked << in_range;
+      EXPECT_EQ(Evaluate(p, 1000).fault,
+                right ? Fault::None : Fault::Out_Of_Range);
+    }
+  }
+  for (const auto& [d, bits] : {std::pair<std::uint64_t, int>{1000, 10},
+                                {86, 7}, {50000, 16}, {255, 8}}) {
+    const Exact_Division found = Find_Exact_Division(d, bits);
+    EXPECT_TRUE(found.program.statements_in_range);
+    for (std::int64_t v = 0; v <= Most(bits, false); ++v)
+      Expect_Right_At(found, v);
+  }
+}
+
 TEST(ProveExact, ReportsItsProgressFromOneThreadUpToTheEnd) {
   const Exact_Division found = Find_Exact_Division(10, 22);
   std::vector<double> reported;

@@ -176,7 +176,13 @@ Evaluation Exact_Evaluator::Run(std::uint64_t x) const {
         return result;
       }
     }
-    result.values.push_back(Reduce(node_value_.back(), program_.width));
+    const Wide value = node_value_.back();
+    if (program_.statements_in_range &&
+        (value < 0 || value > static_cast<Wide>(Low_Mask(program_.width)))) {
+      result.fault = Fault::Out_Of_Range;
+      return result;
+    }
+    result.values.push_back(Reduce(value, program_.width));
   }
   return result;
 }
@@ -273,11 +279,14 @@ Basic_Batch_Evaluator<Word>::Basic_Batch_Evaluator(const Program& program,
     }
     std::size_t result =
         node_register.empty() ? registers++ : node_register.back();
-    // A statement's value is reduced modulo 2^width; a statement that only
-    // names another value is already reduced, and 64-bit words reduce
-    // modulo 2^64 by themselves.
-    if ((width_ < 64 || !narrow_words) && !statement.nodes.empty() &&
-        Is_Operation(statement.nodes.back().op)) {
+    // A statement's value is reduced modulo 2^width, or checked to need no
+    // reduction; a statement that only names another value is already
+    // reduced, and 64-bit words reduce modulo 2^64 by themselves.
+    const bool computed =
+        !statement.nodes.empty() && Is_Operation(statement.nodes.back().op);
+    if (computed && program.statements_in_range) {
+      checked_.push_back(result);
+    } else if (computed && (width_ < 64 || !narrow_words)) {
       code_.push_back(Instruction{Op::And, result, result, mask_register_,
                                   0});
     }

@@ -54,9 +54,14 @@ struct Statement {
 // reduction, so that evaluation modulo 2^width gives the same results; xor
 // and and act on their operands reduced modulo 2^width. Left shifts,
 // additions and subtractions may leave the range (they wrap harmlessly).
-// Shift amounts are below 64. Division programs whose width is not 32 or 64
-// keep every statement's value in range (their proofs check it), so that
-// code working in the next wider C type computes the same values.
+// Shift amounts are below 64.
+//
+// A program whose values are kept in a wider type than its width (C code
+// for a 10-bit division works in uint32_t) sets statements_in_range: every
+// statement's exact value must then lie in [0, 2^width) itself, so that the
+// wider type, which wraps modulo its own width, holds the same values as a
+// width-bit datapath. The evaluators report a statement that leaves the
+// range as a fault, and the division proofs show that none does.
 struct Program {
   int input_bits = 0;  // x is in [0, 2^input_bits), or see input_signed
   // When set, x is a two's complement integer of input_bits bits, given as
@@ -64,6 +69,7 @@ struct Program {
   // [2^width - 2^(input_bits-1), 2^width).
   bool input_signed = false;
   int width = 0;  // width of every statement's value, at most 64
+  bool statements_in_range = false;
   std::vector<Statement> statements;
 };
 
@@ -80,7 +86,8 @@ std::int32_t Append_Node(Statement& statement, Op op, std::int32_t a = -1,
 
 enum class Fault : std::uint8_t {
   None,
-  Out_Of_Range,  // a shifted-right or compared value left [0, 2^width)
+  Out_Of_Range,  // a shifted-right or compared value left [0, 2^width),
+                 // or a statement of a statements_in_range program did
   Too_Wide,      // some value could pass 125 bits; only Evaluate_Modular
                  // runs such a program
 };

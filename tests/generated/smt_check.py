@@ -12,8 +12,9 @@ plain integer, which is congruent to the word modulo 2^W, and is reduced
 comparison, an xor or an and, and for the final q and r. A right-shifted
 value is split into digits at every shift amount applied to it, so that
 x >> 5 and x >> 12 share their bits rather than being two unrelated
-divisions. An xor or an and is followed only where one side is 0 or all
-ones (as for a sign mask), and the query demands that it is, at every x.
+divisions. An and with a constant 2^k - 1 keeps the low k bits; any other
+xor or and is followed only where one side is 0 or all ones (as for a sign
+mask), and the query demands that it is, at every x.
 z3 is then asked for an x that breaks
 
     unsigned: x == q * d + r and r < d;
@@ -44,9 +45,16 @@ import time
 SKIP = 77
 SPREAD = [3, 7, 10, 60, 100, 641, 1000, 3600, 86400, 1000000, 4294967295]
 SMALL = [3, 10, 1000]
+# Widths that no C type has, and divisors whose q * d passes the width or
+# whose quotient is at most 1, where a step of a B-bit program could wrap
+# modulo 2^B but not in the wider type the code works in.
+EDGES = [(7, [86, 100, 127]), (8, [200, 255]), (10, [683, 1000, 1023]),
+         (12, [3000, 4095]), (16, [43691, 50000, 65535]),
+         (24, [11184811, 16000000, 16777215]), (31, [1431655766, 2147483647])]
 # (bits, signed, divisors)
 CASES = ([(b, s, SPREAD) for b in (32, 64) for s in (False, True)] +
-         [(b, s, SMALL) for b in (8, 16) for s in (False, True)])
+         [(b, s, SMALL) for b in (8, 16) for s in (False, True)] +
+         [(b, s, d) for b, d in EDGES for s in (False, True)])
 # (bits, signed, divisor)
 SELF_TEST = [(8, False, 10), (8, True, 10)]
 
@@ -241,9 +249,14 @@ class Query:
         if op == ">":
             return "(ite (> %s %s) 1 0)" % (self.reduce(a),
                                             self.reduce(b)), True
-        # ^ and & are taken only where one side is 0 or all ones, which the
-        # query requires of every x: the answer is then the other side, its
-        # complement, or 0.
+        # An & with a constant 2^k - 1 keeps the low k bits of the word.
+        low = low_mask(node[1]) or low_mask(node[2])
+        if op == "&" and low:
+            other = b if low_mask(node[1]) else a
+            return "(mod %s %d)" % (self.reduce(other), low + 1), True
+        # Otherwise ^ and & are taken only where one side is 0 or all ones,
+        # which the query requires of every x: the answer is then the other
+        # side, its complement, or 0.
         a, b, top = self.reduce(a), self.reduce(b), self.words - 1
         if op == "^":
             cases = [(b, 0, a), (b, top, "(- %d %s)" % (top, a)),
@@ -289,6 +302,13 @@ class Query:
         return out
 
 
+def low_mask(node):
+    """2^k - 1 when node is that constant, for k >= 1, else None."""
+    if node[0] == "num" and node[1] > 0 and node[1] & (node[1] + 1) == 0:
+        return node[1]
+    return None
+
+
 OPERATIONS = {"+": lambda a, b: a + b, "-": lambda a, b: a - b,
               "^": lambda a, b: a ^ b, "&": lambda a, b: a & b,
               "<<": lambda a, b: a << b, ">>": lambda a, b: a >> b,
@@ -308,7 +328,8 @@ def run_here(program, x, signed, width):
         if node[0] == "name":
             return env[node[1]]
         a, b = value(node[1]), value(node[2])
-        if node[0] in "^&" and not {a, b} & {0, mask}:
+        kept = node[0] == "&" and (low_mask(node[1]) or low_mask(node[2]))
+        if node[0] in "^&" and not kept and not {a, b} & {0, mask}:
             masks[0] = False
         return OPERATIONS[node[0]](a, b) & mask
 

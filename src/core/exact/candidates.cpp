@@ -113,28 +113,49 @@ Shift_Add_Plan Remainder_Product(std::uint64_t divisor) {
   return plan.ops < digits.ops ? plan : digits;
 }
 
-// r = x - q * d, q the latest quotient.
+// r = x - q * d, q the latest quotient, with the plan's product.
 // When d's signed digits reach 2^width, q << width would be undefined in
-// C; modulo 2^width, x - q d = x + q (2^width - d), whose digits stay
-// below the width.
+// a C type of that width; modulo 2^width, x - q d = x + q (2^width - d),
+// whose digits stay below the width. That sum wraps, so a program whose
+// statements must stay in range reduces it with a mask, unless the plan's
+// own x - q d, computed in the wider type such code uses, costs less.
 void Append_Remainder(Program& program, std::uint64_t divisor,
-                      const Shift_Add_Plan& product) {
+                      const Shift_Add_Plan& product, Target target) {
   const std::size_t q = Latest(program, "q");
-  if (static_cast<int>(Signed_Digits(divisor).size()) > program.width) {
-    Statement statement;
-    statement.name = "r";
-    const std::int32_t x = Append_Node(statement, Op::Input);
-    const std::uint64_t complement = (std::uint64_t{1} << program.width) - divisor;
-    Append_Node(statement, Op::Add, x,
-                Append_Multiple(statement, Value_Node(statement, q), complement));
-    program.statements.push_back(std::move(statement));
+  auto append_direct = [&](Program& to) {
+    Plan_Use use;
+    use.result = "r";
+    use.operand = q;
+    use.subtract_from_x = true;
+    Append_Plan(to, product, use);
+  };
+  if (static_cast<int>(Signed_Digits(divisor).size()) <= program.width) {
+    append_direct(program);
     return;
   }
-  Plan_Use use;
-  use.result = "r";
-  use.operand = q;
-  use.subtract_from_x = true;
-  Append_Plan(program, product, use);
+  const std::size_t first = program.statements.size();
+  Program direct;
+  if (program.statements_in_range) {
+    direct = program;
+    append_direct(direct);
+  }
+  Statement statement;
+  statement.name = "r";
+  const std::int32_t x = Append_Node(statement, Op::Input);
+  const std::uint64_t complement = Low_Mask(program.width) - divisor + 1;
+  const std::int32_t sum = Append_Node(
+      statement, Op::Add, x,
+      Append_Multiple(statement, Value_Node(statement, q), complement));
+  if (program.statements_in_range) {
+    Append_Node(statement, Op::And, sum,
+                Append_Node(statement, Op::Const, -1, -1,
+                            Low_Mask(program.width)));
+  }
+  program.statements.push_back(std::move(statement));
+  if (program.statements_in_range &&
+      Program_Cost(direct, first, direct.statements.size(), target) <
+          Program_Cost(program, first, program.statements.size(), target))
+    program = std::move(direct);
 }
 
 namespace {
@@ -207,6 +228,8 @@ Program Empty_Program(int bits, int width) {
   Program program;
   program.input_bits = bits;
   program.width = width;
+  // Code keeps a program of any other width in a wider type.
+  program.statements_in_range = width != 32 && width != 64;
   return program;
 }
 

@@ -58,7 +58,8 @@ std::optional<Correction> Cheapest_Correction(
     Wide lo, Wide hi, std::uint64_t d, int width,
     Target target = Target::Generic);
 
-// An unsigned program on x in [0, 2^bits), of the given width.
+// An unsigned program on x in [0, 2^bits), of the given width; unless the
+// width is 32 or 64, its statements must stay in range.
 Program Empty_Program(int bits, int width);
 void Append_Approximation(Program& program, const Approximation& a);
 // The plan of q * d in r = x - q * d: the cheaper of the product search's
@@ -68,9 +69,11 @@ void Append_Approximation(Program& program, const Approximation& a);
 constexpr std::uint64_t Most_Searched_Divisor = 1u << 16;
 Shift_Add_Plan Remainder_Product(std::uint64_t divisor);
 // r = x - q * d with that plan, q the latest quotient; values of the plan
-// used twice are statements t1, t2, ... before r.
+// used twice are statements t1, t2, ... before r. Where d's digits pass
+// the width, the form of r that costs least on the target.
 void Append_Remainder(Program& program, std::uint64_t divisor,
-                      const Shift_Add_Plan& product);
+                      const Shift_Add_Plan& product,
+                      Target target = Target::Generic);
 // q = q + h(r) for a correction other than None.
 void Append_Correction(Program& program, const Correction& correction,
                        std::uint64_t divisor);

@@ -124,7 +124,7 @@ class Search {
     q.name = "q";
     Append_Node(q, Op::Input);
     program.statements.push_back(std::move(q));
-    Append_Remainder(program, divisor_, product_);
+    Append_Remainder(program, divisor_, product_, target_);
     return Program_Cost(program, 1, 2, target_);
   }
 
@@ -340,7 +340,7 @@ class Search {
       sum = sum < 0 ? above : Append_Node(statement, Op::Add, sum, above);
     }
     core.program.statements.push_back(std::move(statement));
-    Append_Remainder(core.program, divisor_, product_);
+    Append_Remainder(core.program, divisor_, product_, target_);
     Offer(std::move(core));
   }
 
@@ -381,11 +381,11 @@ class Search {
     Core_Program core{Empty_Program(bits_, width_)};
     Append_Approximation(core.program, approximation);
     if (correction.kind != Correction::Kind::None) {
-      Append_Remainder(core.program, divisor_, product_);
+      Append_Remainder(core.program, divisor_, product_, target_);
       Append_Correction(core.program, correction, divisor_);
     }
     core.quotient_end = core.program.statements.size();
-    Append_Remainder(core.program, divisor_, product_);
+    Append_Remainder(core.program, divisor_, product_, target_);
     return core;
   }
 
@@ -427,7 +427,7 @@ class Search {
   Program Approximate_Remainder(const Approximation& a) const {
     Program program = Empty_Program(bits_, width_);
     Append_Approximation(program, a);
-    Append_Remainder(program, divisor_, product_);
+    Append_Remainder(program, divisor_, product_, target_);
     return program;
   }
 

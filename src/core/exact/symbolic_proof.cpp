@@ -140,7 +140,7 @@ class Case_Prover {
   Case_Prover(const Program& program, const Division_Layout& layout,
               std::uint64_t divisor, bool bounds = false)
       : program_(program), layout_(layout), divisor_(divisor),
-        narrow_(program.width != 32 && program.width != 64) {
+        in_range_(program.statements_in_range) {
     if (bounds) largest_.assign(program.statements.size(), 0);
     const std::vector<Node>& nodes =
         program.statements[layout.quotient].nodes;
@@ -185,8 +185,13 @@ class Case_Prover {
         wants_interval_ = analysis.Needs_Narrower_Interval();
         return outcome;
       }
+      // A statement may wrap only where the program allows it. The box
+      // bounds a result loosely (r = x - d Q with x and Q free), so a
+      // result whose form still holds its exact value is settled below,
+      // by being equal to the result wanted, which is in range.
       const bool result = s + 1 == layout_.quotient_end || s + 1 == count;
-      if (narrow_ && !result && f.wrapped) return Outcome::Undecided;
+      if (in_range_ && f.wrapped && !(result && f.modular))
+        return Outcome::Undecided;
       forms.push_back(std::move(f));
     }
     const Form& q = forms[layout_.quotient_end - 1];
@@ -195,8 +200,11 @@ class Case_Prover {
         negative ? Affine_Analysis::Combine(analysis.Constant(0), Q, true) : Q;
     const Form wanted_r = Affine_Analysis::Combine(
         analysis.Input(), analysis.Times(q, divisor_), true);
-    if (!analysis.Same_Modulo(q, wanted_q) ||
-        !analysis.Same_Modulo(forms.back(), wanted_r))
+    auto same = [&](const Form& value, const Form& wanted) {
+      return in_range_ ? analysis.Same(value, wanted)
+                       : analysis.Same_Modulo(value, wanted);
+    };
+    if (!same(q, wanted_q) || !same(forms.back(), wanted_r))
       return Outcome::Failed;
     Widen_Largest(analysis, forms);
     return Outcome::Shown;
@@ -306,8 +314,8 @@ class Case_Prover {
   std::optional<Correction_Check> check_;
   bool wants_interval_ = true;
   // Code computes such a program in a wider type, where a statement that
-  // wraps modulo 2^width would keep other high bits.
-  bool narrow_;
+  // wraps modulo 2^width would keep other high bits: none may wrap.
+  bool in_range_;
   std::vector<Wide> largest_;  // empty unless bounds are collected
 };
 

@@ -25,9 +25,8 @@ struct Division_Layout {
 };
 
 // True when the program's q and r are C's x / d and x % d (floor and mod
-// for unsigned x) for every input, every range rule of Program holds, and
-// unless the width is 32 or 64 (a C type's) every statement that is not a
-// result stays in range.
+// for unsigned x) for every input and every range rule of Program holds,
+// statements_in_range included.
 //
 // Method: the input is split into cases x = base + 2^k y, y in [0, span];
 // on each case every statement gets an affine form in y and the
