@@ -214,7 +214,7 @@ TEST(CommandLine, MultiplyAndExactDivision) {
   EXPECT_EQ(exact.status, Status_Success);
   EXPECT_EQ(exact.out, Shiftdiv({"--exact", "-f", "json", "10"}).out);
   EXPECT_EQ(exact.out.rfind("{\"divisor\":10,\"bits\":32,\"signed\":false,"
-                            "\"type\":\"uint32_t\",\"ops\":",
+                            "\"type\":\"uint32_t\",\"wraps\":true,\"ops\":",
                             0),
             0u);
   EXPECT_NE(exact.out.find("\"proof\":\"bound\""), std::string::npos);
@@ -243,7 +243,7 @@ TEST(CommandLine, TargetReportsItsCost) {
   const std::string json =
       Shiftdiv({"-e", "--target", "avr", "-b", "16", "-f", "json", "7"}).out;
   EXPECT_EQ(json.rfind("{\"divisor\":7,\"bits\":16,\"signed\":false,"
-                       "\"type\":\"uint16_t\",\"ops\":",
+                       "\"type\":\"uint16_t\",\"wraps\":false,\"ops\":",
                        0),
             0u);
   EXPECT_NE(json.find(",\"target\":\"avr\",\"cost\":"), std::string::npos);

@@ -55,7 +55,8 @@ class C_Writer : public Writer {
         Code_Name(Quotient_Kind(is_signed), division.divisor, division.bits);
     if (!written_.insert(div).second) return;
     out << "\n/* " << Exact_Headline(division) << ", exact for every x,\n * "
-        << Proof_Text(division) << ": " << Exact_Cost(division) << ". */\n";
+        << Proof_Text(division) << ": " << Exact_Cost(division) << ".\n * "
+        << Step_Values_Text(division) << ". */\n";
     const Work work = Work_Of(p, division.target, division.largest);
     Function(out, div, p, division.layout.quotient_end, division.bits, work,
              is_signed);
@@ -117,6 +118,11 @@ class C_Writer : public Writer {
         return Number_Text(value) + (value > 0x7fff ? "u" : "");
       };
     }
+    // A comparison is an int; one that arithmetic reads is converted to
+    // the statement's type first, so that no operand changes sign.
+    style.arithmetic_comparison = [type](const std::string& test) {
+      return "(" + type + ")(" + test + ")";
+    };
     style.arithmetic_name = [&p, &work, bits, type](std::size_t read) {
       const std::string& name = p.statements[read].name;
       return work.statement_bits[read] < bits ? "(" + type + ")" + name
@@ -201,10 +207,14 @@ class C_Writer : public Writer {
         value = "(" + C_Type(work_type.statement_bits[s]) + ")(" + value + ")";
       out << "    " << p.statements[s].name << " = " << value << ";\n";
     }
+    // A signed result kept in a type narrower than the work type was
+    // proven to fit it, so it is no negative pattern.
     const std::string& result = p.statements[end - 1].name;
+    const bool pattern =
+        is_signed && work_type.statement_bits[end - 1] == work_type.bits;
     out << "    return "
-        << (is_signed ? Signed_Return(result_type, work, result)
-                      : "(" + result_type + ")" + result)
+        << (pattern ? Signed_Return(result_type, work, result)
+                    : "(" + result_type + ")" + result)
         << ";\n}\n";
   }
 

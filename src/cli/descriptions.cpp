@@ -89,6 +89,18 @@ std::string Work_Type(const Program& program, Target target) {
   return C_Type(Work_Bits(program, target));
 }
 
+std::string Step_Values_Text(const Exact_Division& division) {
+  const Program& p = division.program;
+  const std::string type = Work_Type(p, division.target);
+  if (p.statements_in_range) {
+    const std::string bits = Number_Text(p.width);
+    return "Every value lies in [0, 2^" + bits + "), in " + type + " as in " +
+           bits + "-bit wires";
+  }
+  return "Values wrap modulo 2^" + Number_Text(p.width) + ", as " + type +
+         " does";
+}
+
 std::string Exact_Cost(const Exact_Division& division) {
   std::string text = Count_Text(division.ops, "operation") +
                      " for the quotient, " +

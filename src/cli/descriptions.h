@@ -42,6 +42,12 @@ std::string Work_Type(int width);
 // above, or on AVR the narrowest type that holds every value (Work_Bits).
 std::string Work_Type(const Program& program, Target target);
 
+// What the steps' values are in the type they compute in: "Every value
+// lies in [0, 2^10), in uint32_t as in 10-bit wires" for a program whose
+// statements stay in range, else "Values wrap modulo 2^32, as uint32_t
+// does".
+std::string Step_Values_Text(const Exact_Division& division);
+
 // "17 operations for the quotient, 4 more for the remainder", and for a
 // target other than the generic one "; on avr an estimated 120 cycles, 40
 // more"

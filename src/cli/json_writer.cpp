@@ -106,6 +106,8 @@ class Json_Writer : public Writer {
     Append_Key(line_, "type");
     Append_String(line_, Work_Type(division.program, division.target));
     line_ += ',';
+    Append_Key(line_, "wraps");
+    line_ += division.program.statements_in_range ? "false," : "true,";
     Append_Field(line_, "ops", division.ops);
     Append_Field(line_, "remainder_ops", division.remainder_ops);
     if (division.target != Target::Generic) {

@@ -67,11 +67,15 @@ class Renderer {
         return Operand(n.a, false) + " " + style_.and_operator + " " +
                Operand(n.b, false);
       case Op::Greater: {
-        const std::string test = Operand(n.a, false) + " > " + Constant(n.imm);
+        const std::string test = Comparison_Test(n);
         return style_.comparison ? style_.comparison(test) : "(" + test + ")";
       }
     }
     return "";
+  }
+
+  std::string Comparison_Test(const Node& n) {
+    return Operand(n.a, false) + " > " + Constant(n.imm);
   }
 
   // An operand of an addition, subtraction or left shift.
@@ -79,6 +83,8 @@ class Renderer {
     const Node& n = nodes_[i];
     if (n.op == Op::Value && style_.arithmetic_name)
       return style_.arithmetic_name(n.imm);
+    if (n.op == Op::Greater && style_.arithmetic_comparison)
+      return style_.arithmetic_comparison(Comparison_Test(n));
     return Operand(i, sum_on_left);
   }
 

@@ -25,6 +25,11 @@ struct Expression_Style {
   std::function<std::string(std::uint64_t value)> constant;
   // A comparison "a > b" used as a number; "(a > b)" when empty.
   std::function<std::string(const std::string& comparison)> comparison;
+  // The same for a comparison that an addition, subtraction or left shift
+  // takes as its operand (C's int result converted to the work type, say);
+  // comparison when empty.
+  std::function<std::string(const std::string& comparison)>
+      arithmetic_comparison;
   // When set, the text of every addition, subtraction and left shift is
   // passed through it (a cast back to a narrow work type, say), and what
   // it gives is an operand that needs no brackets.

@@ -30,7 +30,8 @@ class Text_Writer : public Writer {
     for (const std::string& step : Program_Steps(division.program)) {
       out << "  " << step << "\n";
     }
-    out << "  " << Exact_Cost(division) << ".\n";
+    out << "  " << Exact_Cost(division) << ".\n  "
+        << Step_Values_Text(division) << ".\n";
   }
 
   void Write(std::ostream& out, const Multiplication& product) override {

@@ -24,11 +24,14 @@ class Verilog_Writer : public Writer {
  public:
   explicit Verilog_Writer(const Hardware& hardware) : hardware_(hardware) {}
 
-  // One file holds many modules, so the rule that a file is named after its
-  // module cannot hold; it is the only lint rule the output waives.
+  // One file holds many modules, none instantiating another, so neither
+  // the rule that a file is named after its module nor the one that it has
+  // a single top module can hold; they are the only lint rules the output
+  // waives for the whole file.
   void Begin(std::ostream& out, Request_Kind, Target) override {
     out << "// " << Generated_By()
-        << "\n// verilator lint_off DECLFILENAME\n";
+        << "\n// verilator lint_off DECLFILENAME\n"
+           "// verilator lint_off MULTITOP\n";
   }
 
   void Write(std::ostream& out, const Sum_Analysis& sum) override {

@@ -9,6 +9,10 @@
 # LANGUAGE ubsan builds C99 under clang's undefined-behaviour and integer
 # sanitizers, aborting at the first report (unsigned wrap-around, which C
 # defines and the code uses on purpose, excepted).
+# LANGUAGE strict compiles each file alone, as C99, under the warnings that
+# firmware builds turn on (gcc's -Wconversion family, or clang's
+# -Weverything less the rules about layout and unused functions), all as
+# errors.
 # Exits 77 (skipped) when COMPILER is absent.
 set -u
 language=$1
@@ -28,6 +32,14 @@ case $language in
                 -fsanitize=undefined,integer
                 -fno-sanitize=unsigned-integer-overflow,unsigned-shift-base
                 -fno-sanitize-recover=all) ;;
+  strict)
+    case $compiler in
+      clang*) flags=(-std=c99 -Weverything -Wno-padded
+                     -Wno-declaration-after-statement -Wno-unused-function
+                     -Wno-unused-macros -Werror -c) ;;
+      *) flags=(-std=c99 -Wall -Wextra -Wconversion -Wsign-conversion
+                -Wtype-limits -Wshadow -pedantic -Werror -c) ;;
+    esac ;;
   *) echo "unknown language $language"; exit 2 ;;
 esac
 if [ $# = 0 ]; then
@@ -39,6 +51,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 n=0
+if [ "$language" = strict ]; then
+  for file in "$@"; do
+    if ! "$compiler" "${flags[@]}" -o "$work/unit.o" "$file" 2>"$work/err"; then
+      echo "FAIL $compiler strict: $(basename "$file")"
+      head -20 "$work/err"
+      failed=1
+    fi
+  done
+  echo "$compiler strict: $# files"
+  exit $failed
+fi
 for file in "$@"; do
   n=$((n + 1))
   run=$(basename "$file")
