@@ -193,6 +193,21 @@ TEST(FindExactDivision, KnowsWhenNoStepIsNeeded) {
   EXPECT_EQ(Find_Exact_Division(1024, 32).ops, 1);  // x >> 10
 }
 
+// Where q is 0 or 1 (d above half the range), one comparison gives q and
+// r = x - ((0 - q) & d) the remainder, whatever d: four operations at most,
+// at a width whose statements stay in range as at one where they wrap.
+TEST(FindExactDivision, TakesAtMostFourOperationsWhereTheQuotientIsABit) {
+  for (const int bits : {10, 32}) {
+    const std::uint64_t half = std::uint64_t{1} << (bits - 1);
+    for (const std::uint64_t d :
+         {half + 1, half + half / 3, 2 * half - 2, half * 4 / 3 + 1}) {
+      const Exact_Division found = Find_Exact_Division(d, bits);
+      EXPECT_LE(found.ops + found.remainder_ops, 4)
+          << "d = " << d << " bits " << bits;
+    }
+  }
+}
+
 struct Target {
   std::uint64_t divisor;
   int ops;  // the well-known hand-written 32-bit routine's

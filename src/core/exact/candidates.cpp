@@ -158,6 +158,19 @@ void Append_Remainder(Program& program, std::uint64_t divisor,
     program = std::move(direct);
 }
 
+void Append_Selected_Remainder(Program& program, std::uint64_t divisor) {
+  Statement statement;
+  statement.name = "r";
+  const std::int32_t x = Append_Node(statement, Op::Input);
+  const std::int32_t all_or_none = Append_Node(
+      statement, Op::Sub, Append_Node(statement, Op::Const, -1, -1, 0),
+      Value_Node(statement, Latest(program, "q")));
+  Append_Node(statement, Op::Sub, x,
+              Append_Node(statement, Op::And, all_or_none,
+                          Append_Node(statement, Op::Const, -1, -1, divisor)));
+  program.statements.push_back(std::move(statement));
+}
+
 namespace {
 
 constexpr int Most_Comparisons = 4;

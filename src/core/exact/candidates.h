@@ -74,6 +74,10 @@ Shift_Add_Plan Remainder_Product(std::uint64_t divisor);
 void Append_Remainder(Program& program, std::uint64_t divisor,
                       const Shift_Add_Plan& product,
                       Target target = Target::Generic);
+// r = x - ((0 - q) & d), q the latest quotient, for a q of 0 or 1: 0 - q
+// is 0 or all ones, and the and keeps d or nothing, in three operations
+// whatever d is.
+void Append_Selected_Remainder(Program& program, std::uint64_t divisor);
 // q = q + h(r) for a correction other than None.
 void Append_Correction(Program& program, const Correction& correction,
                        std::uint64_t divisor);

@@ -340,8 +340,13 @@ class Search {
       sum = sum < 0 ? above : Append_Node(statement, Op::Add, sum, above);
     }
     core.program.statements.push_back(std::move(statement));
+    Core_Program selected = core;
     Append_Remainder(core.program, divisor_, product_, target_);
     Offer(std::move(core));
+    if (most_quotient == 1) {
+      Append_Selected_Remainder(selected.program, divisor_);
+      Offer(std::move(selected));
+    }
   }
 
   // The range of r that one case over every input shows, as a first bound.
