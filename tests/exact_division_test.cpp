@@ -51,7 +51,14 @@ void Expect_Consistent(const Exact_Division& found, std::uint64_t d,
   EXPECT_EQ(found.is_signed, is_signed);
   EXPECT_EQ(found.program.input_bits, bits);
   EXPECT_EQ(found.program.input_signed, is_signed);
-  EXPECT_EQ(found.program.width, !is_signed ? bits : bits > 32 ? 64 : 32);
+  // An unsigned width below 32 keeps to its own, or takes a reciprocal's
+  // product in 32 bits.
+  if (is_signed)
+    EXPECT_EQ(found.program.width, bits > 32 ? 64 : 32);
+  else
+    EXPECT_TRUE(found.program.width == bits ||
+                (bits < 32 && found.program.width == 32))
+        << found.program.width;
   ASSERT_LT(found.layout.quotient_end, found.program.statements.size());
   EXPECT_EQ(found.ops, Count_Ops(found.program, 0, found.layout.quotient_end));
   EXPECT_EQ(found.remainder_ops,
@@ -275,33 +282,42 @@ TEST(ProveExact, AFailedParallelProofChargesTheSameCasesEveryRun) {
 // the ends of each run of equal floor(n / d). At 16 bits d = 968 takes 8
 // operations that way: q = (x >> 1) + (x >> 5), q = q - (q >> 8) - (q >> 11),
 // q = q >> 9, whose middle step falls by one where q crosses a multiple
-// of 2^11. Every program with a shift one more or one less than a found
+// of 2^11 (the reciprocal, q = (x m + a) >> s in 32 bits, takes 7). Every
+// program of either kind with a shift one more or one less than a found
 // one must then be proven only where the trial finds it right.
 TEST(ProveExact, ShowsAnUncorrectedQuotientAndNothingTheTrialRejects) {
+  Search_Options sums;
+  sums.reciprocal = false;
   for (const bool is_signed : {false, true}) {
-    const Exact_Division found = Find_Exact_Division(968, 16, is_signed);
+    const Exact_Division found = Find_Exact_Division(968, 16, is_signed, sums);
     EXPECT_EQ(found.ops, is_signed ? 14 : 8);
     EXPECT_TRUE(Prove_Exact(found, Proof::Exhaustive));
   }
+  EXPECT_EQ(Find_Exact_Division(968, 16).ops, 7);
   int rejected = 0;
-  for (const bool is_signed : {false, true}) {
-    for (const std::uint64_t d : {7, 100, 216, 608, 688, 968}) {
-      for (const int bits : {8, 12, 16}) {
-        const Exact_Division found = Find_Exact_Division(d, bits, is_signed);
-        ASSERT_TRUE(Prove_Exact(found, Proof::Exhaustive)) << "d = " << d;
-        for (std::size_t s = 0; s < found.layout.quotient_end; ++s) {
-          const std::vector<Node>& nodes = found.program.statements[s].nodes;
-          for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (nodes[i].op != Op::Shr || nodes[i].imm == 0) continue;
-            for (const int change : {-1, 1}) {
-              Exact_Division variant = found;
-              variant.program.statements[s].nodes[i].imm += change;
-              const bool shown = Prove_Symbolically(
-                  variant.program, variant.layout, d, 1 << 12);
-              const bool right = Prove_Exact(variant, Proof::Exhaustive);
-              EXPECT_TRUE(right || !shown)
-                  << "d = " << d << " bits " << bits << " statement " << s;
-              rejected += !right;
+  for (const bool reciprocal : {false, true}) {
+    Search_Options options;
+    options.reciprocal = reciprocal;
+    for (const bool is_signed : {false, true}) {
+      for (const std::uint64_t d : {7, 100, 216, 608, 688, 968}) {
+        for (const int bits : {8, 12, 16}) {
+          const Exact_Division found =
+              Find_Exact_Division(d, bits, is_signed, options);
+          ASSERT_TRUE(Prove_Exact(found, Proof::Exhaustive)) << "d = " << d;
+          for (std::size_t s = 0; s < found.layout.quotient_end; ++s) {
+            const std::vector<Node>& nodes = found.program.statements[s].nodes;
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+              if (nodes[i].op != Op::Shr || nodes[i].imm == 0) continue;
+              for (const int change : {-1, 1}) {
+                Exact_Division variant = found;
+                variant.program.statements[s].nodes[i].imm += change;
+                const bool shown = Prove_Symbolically(
+                    variant.program, variant.layout, d, 1 << 12);
+                const bool right = Prove_Exact(variant, Proof::Exhaustive);
+                EXPECT_TRUE(right || !shown)
+                    << "d = " << d << " bits " << bits << " statement " << s;
+                rejected += !right;
+              }
             }
           }
         }

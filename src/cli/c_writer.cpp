@@ -139,7 +139,8 @@ class C_Writer : public Writer {
 
   // operand >> k in byte-sized parts (Byte_Parts_Shift), each part back in
   // the work type, so that sums of parts cannot overflow or wrap in a
-  // promoted 16-bit int.
+  // promoted 16-bit int, nor mix signs where the operand is a narrower
+  // name that promotes to int.
   static std::string Byte_Parts(const std::string& work,
                                 const std::string& operand, int k) {
     auto part = [&](int type_bits, int top, int rest) {
@@ -148,8 +149,8 @@ class C_Writer : public Writer {
     };
     if (k > 24) return part(8, 24, k - 24);
     if (k > 16) return part(16, 16, k - 16);
-    return "(((" + operand + " >> 16) << " + Number_Text(16 - k) + ") + " +
-           part(8, 8, k - 8) + ")";
+    return "(((" + work + ")(" + operand + " >> 16) << " + Number_Text(16 - k) +
+           ") + " + part(8, 8, k - 8) + ")";
   }
 
   // The statements [0, end) as a function returning the last one's value.

@@ -24,7 +24,7 @@ z3 is then asked for an x that breaks
 "unsat" proves the case; anything else fails it, with z3's values of x, q
 and r and the program's q and r at that x worked out here.
 
-First a self-test on an unsigned and a signed 8-bit case: each is proven;
+First a self-test on unsigned and signed 8-bit cases: each is proven;
 at every x it gives, through z3, the q and r the steps give here; and
 broken copies of it (the last right shift one place further, the first
 comparison against one more) each yield a counterexample that really is
@@ -56,7 +56,8 @@ CASES = ([(b, s, SPREAD) for b in (32, 64) for s in (False, True)] +
          [(b, s, SMALL) for b in (8, 16) for s in (False, True)] +
          [(b, s, d) for b, d in EDGES for s in (False, True)])
 # (bits, signed, divisor)
-SELF_TEST = [(8, False, 10), (8, True, 10)]
+# 10 takes a reciprocal's product, 67 and 37 a sum of comparisons.
+SELF_TEST = [(8, False, 10), (8, True, 10), (8, False, 67), (8, True, 37)]
 
 WORDS = (8, 16, 32, 64)
 # C's precedence among the operators a step may use, loosest first.
@@ -442,11 +443,14 @@ def mutations(line):
     """Broken copies of a JSON line: the last right shift one place further,
     and the first comparison against one more."""
     obj = json.loads(line)
+    width = int(re.search(r"\d+", obj["type"]).group())
     out = []
     for pattern, name, pick in ((r">> (\d+)", "shift", -1),
                                 (r"(?<!>)> (\d+)\)", "comparison", 0)):
+        # A shift one further must stay a shift of the word (not the sign's).
         places = [(i, m) for i, step in enumerate(obj["steps"])
-                  for m in re.finditer(pattern, step)]
+                  for m in re.finditer(pattern, step)
+                  if name == "comparison" or int(m.group(1)) + 1 < width]
         if places:
             i, m = places[pick]
             steps = list(obj["steps"])

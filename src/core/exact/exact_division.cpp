@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/exact/candidates.h"
+#include "core/exact/reciprocal.h"
 #include "core/exact/search.h"
 #include "core/product/shift_add_search.h"
 #include "core/signed_digits.h"
@@ -150,6 +151,16 @@ Exact_Division With_Value_Bounds(Exact_Division division) {
   return division;
 }
 
+// Whether a program of these costs beats the division found: the lower
+// quotient cost on the target, then remainder cost, then operations.
+bool Cheaper(int cost, int remainder_cost, int ops,
+             const Exact_Division& found) {
+  if (cost != found.cost) return cost < found.cost;
+  if (remainder_cost != found.remainder_cost)
+    return remainder_cost < found.remainder_cost;
+  return ops < found.ops;
+}
+
 }  // namespace
 
 Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
@@ -196,7 +207,21 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     return With_Value_Bounds(std::move(division));
   }
   const Core_Frame frame{divisor, bits, largest, width, options.target};
-  return With_Value_Bounds(finish(Search_Core(frame, proven)));
+  Exact_Division best = With_Value_Bounds(finish(Search_Core(frame, proven)));
+  // The reciprocal's product needs a wider word than a narrow width's
+  // shift-and-add programs: it is tried in the 32-bit one that such code
+  // works in anyway, cheapest first, while it may still win.
+  if (bits < 32 && options.reciprocal) {
+    for (const Core_Program& core : Reciprocal_Cores(frame, 32)) {
+      if (!Cheaper(core.cost, core.remainder_cost, core.ops, best)) break;
+      if (!proven(core)) continue;
+      Exact_Division found = With_Value_Bounds(finish(core));
+      if (Cheaper(found.cost, found.remainder_cost, found.ops, best))
+        best = std::move(found);
+      break;
+    }
+  }
+  return best;
 }
 
 bool Prove_Exact(const Exact_Division& division, Proof proof,

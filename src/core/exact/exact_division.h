@@ -54,6 +54,9 @@ struct Search_Options {
   static constexpr std::size_t Spent_Budget = 64;
   // The chip whose cost (Program_Cost) the search minimises.
   Target target = Target::Generic;
+  // Whether a width below 32 also tries q = (n m + a) >> s in 32 bits
+  // (Reciprocal_Cores) beside the sums of shifts in its own width.
+  bool reciprocal = true;
 };
 
 // The cheapest program found on the options' target: the lowest quotient

@@ -1,6 +1,7 @@
 #include "core/exact/monotone_quotient.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace shiftdiv {
@@ -78,6 +79,41 @@ std::optional<Wide> Fall(const std::vector<Shifted>& terms, Wide fall_of_v) {
   return fall;
 }
 
+// The slope c of node i when it is c n + constant exactly, made of left
+// shifts, additions and subtractions of such values and constants; slope
+// gives each leaf's, nullopt for a leaf that is not affine in n.
+std::optional<Wide> Affine_Slope(
+    const std::vector<Node>& nodes, std::int32_t i,
+    const std::function<std::optional<Wide>(Leaf)>& slope) {
+  const Node& n = nodes[i];
+  auto operand = [&](std::int32_t at) {
+    return at >= 0 && at < i ? Affine_Slope(nodes, at, slope)
+                             : std::optional<Wide>();
+  };
+  switch (n.op) {
+    case Op::Input:
+      return slope(Input_Leaf);
+    case Op::Value:
+      return slope(n.imm);
+    case Op::Const:
+      return Wide{0};
+    case Op::Shl: {
+      const std::optional<Wide> a = operand(n.a);
+      if (!a || n.imm > 32 || *a > Most_Checked_Runs * Most_Checked_Runs)
+        return std::nullopt;
+      return *a * Power_Of_Two_Wide(static_cast<int>(n.imm));
+    }
+    case Op::Add:
+    case Op::Sub: {
+      const std::optional<Wide> a = operand(n.a), b = operand(n.b);
+      if (!a || !b) return std::nullopt;
+      return n.op == Op::Add ? *a + *b : *a - *b;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 Monotone_Quotient::Monotone_Quotient(const Program& program,
@@ -95,10 +131,27 @@ Monotone_Quotient::Monotone_Quotient(const Program& program,
   };
   if (!from_input) fall[layout.dividend] = 0;
   first_ = from_input ? 0 : layout.dividend + 1;
+  // slope[s]: c where statement s is c n + constant exactly, such as a
+  // product n * m + a, which never falls when c >= 0.
+  std::vector<std::optional<Wide>> slope(layout.quotient + 1);
+  if (!from_input) slope[layout.dividend] = 1;
+  const auto slope_of = [&](Leaf leaf) -> std::optional<Wide> {
+    if (leaf == Input_Leaf)
+      return from_input ? std::optional<Wide>(1) : std::nullopt;
+    return leaf < slope.size() ? slope[leaf] : std::nullopt;
+  };
   std::optional<Leaf> last_leaf;  // and terms, of the quotient statement
   std::vector<Shifted> last_terms;
   for (std::size_t s = first_; s <= layout.quotient; ++s) {
     const std::vector<Node>& nodes = program.statements[s].nodes;
+    if (!nodes.empty() && s < layout.quotient) {
+      slope[s] = Affine_Slope(
+          nodes, static_cast<std::int32_t>(nodes.size()) - 1, slope_of);
+      if (slope[s] && *slope[s] >= 0) {
+        fall[s] = 0;
+        continue;
+      }
+    }
     std::optional<Leaf> leaf;
     std::vector<Shifted> terms;
     if (nodes.empty() ||
