@@ -100,37 +100,74 @@ std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
 }
 
-// The whole of text as a decimal number with no sign; false otherwise.
-bool Parse_Unsigned(std::string_view text, std::uint64_t& value) {
+enum class Digits {
+  Value,      // the value is stored
+  Too_Large,  // decimal digits, but more than 64 bits hold
+  Not_Digits  // empty, or anything but decimal digits
+};
+
+// The whole of text as a decimal number with no sign.
+Digits Read_Unsigned(std::string_view text, std::uint64_t& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end;
+  if (text.empty() || ptr != end) return Digits::Not_Digits;
+  return ec == std::errc() ? Digits::Value : Digits::Too_Large;
 }
 
 // A whole number within [low, high] for the option `name`, or the message.
 std::string Parse_In_Range(const char* name, std::string_view text,
                            std::uint64_t low, std::uint64_t high,
                            std::uint64_t& value) {
-  if (!Parse_Unsigned(text, value)) {
+  const Digits read = Read_Unsigned(text, value);
+  if (read == Digits::Not_Digits) {
     return std::string(name) + ": " + Quoted(text) + " is not a whole number";
   }
-  if (value < low || value > high) {
+  if (read == Digits::Too_Large || value < low || value > high) {
     return std::string(name) + " must be from " + std::to_string(low) +
            " to " + std::to_string(high) + ", not " + std::string(text);
   }
   return "";
 }
 
+// True when text is [sign] digits [. digits] [e|E [sign] digits] with a
+// digit before or after the point: the form the dialogue reads as a number.
+bool Has_Number_Form(std::string_view text) {
+  std::size_t i = 0;
+  const auto sign = [&] {
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  };
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  sign();
+  bool any = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    any = digits() || any;
+  }
+  if (!any) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    sign();
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
 // The precision is read exactly as the dialogue reads it, and the whole
-// argument must be the number.
+// argument must be the number. The dialogue rejects a number too large for
+// single precision as it rejects letters; here it is out of range.
 std::string Parse_Precision(const char* text, float& value) {
   std::istringstream stream(text);
   Input in(stream);
-  if (Read_Number(in, value) != Read_Status::Value ||
-      in.buffer->sgetc() != std::char_traits<char>::eof()) {
+  const bool read = Read_Number(in, value) == Read_Status::Value &&
+                    in.buffer->sgetc() == std::char_traits<char>::eof();
+  if (!read && !Has_Number_Form(text)) {
     return std::string("--precision: ") + Quoted(text) + " is not a number";
   }
-  if (!Precision_Accepted(value)) {
+  if (!read || !Precision_Accepted(value)) {
     return std::string("--precision must be at least 0 and below 0.1, not ") +
            text;
   }
@@ -164,15 +201,19 @@ std::string Parse_Range(const std::string& what, std::string_view text,
                         Options::Divisor_Range& range) {
   const auto dash = text.find('-');
   std::uint64_t first = 0, last = 0;
-  const bool good =
-      dash == std::string_view::npos
-          ? Parse_Unsigned(text, first) && (last = first, true)
-          : Parse_Unsigned(text.substr(0, dash), first) &&
-                Parse_Unsigned(text.substr(dash + 1), last);
-  if (!good) {
+  Digits read_first, read_last;
+  if (dash == std::string_view::npos) {
+    read_first = read_last = Read_Unsigned(text, first);
+    last = first;
+  } else {
+    read_first = Read_Unsigned(text.substr(0, dash), first);
+    read_last = Read_Unsigned(text.substr(dash + 1), last);
+  }
+  if (read_first == Digits::Not_Digits || read_last == Digits::Not_Digits) {
     return what + " " + Quoted(text) + " is not a number or a range A-B";
   }
-  if (first < least || last > most || first > most || last < least) {
+  if (read_first == Digits::Too_Large || read_last == Digits::Too_Large ||
+      first < least || last > most || first > most || last < least) {
     return what + " " + Quoted(text) + " is outside " + std::to_string(least) +
            " to " + std::to_string(most);
   }
@@ -181,9 +222,11 @@ std::string Parse_Range(const std::string& what, std::string_view text,
   return "";
 }
 
-// The rules that tie options to each other, once all are known.
+// The rules that tie options to each other, once all are known. bits_text
+// is -b as given, for a width too large for any integer.
 std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
-                              std::uint64_t bits) {
+                              std::uint64_t bits,
+                              const std::string& bits_text) {
   if (terms_given && o.by_precision) {
     return "--terms and --precision cannot be used together";
   }
@@ -196,8 +239,16 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
                        : o.kind == Request_Kind::Exact  ? Max_Exact_Bits
                                                         : Max_Input_Bits;
   if (bits < Min_Bits || bits > static_cast<std::uint64_t>(max_bits)) {
-    return "--bits must be from 1 to " + std::to_string(max_bits) + ", not " +
-           std::to_string(bits);
+    std::string message = "--bits must be from 1 to " +
+                          std::to_string(max_bits) + ", not " + bits_text;
+    // Only the shift sums stop at 32 bits; say where the others stop.
+    if (o.kind == Request_Kind::Sum &&
+        bits > static_cast<std::uint64_t>(max_bits)) {
+      message += " (with --exact up to " + std::to_string(Max_Exact_Bits) +
+                 ", with --multiply up to " +
+                 std::to_string(Max_Multiply_Width) + " minus the bits of C)";
+    }
+    return message;
   }
   o.bits = static_cast<int>(bits);
   if (o.quick && o.kind != Request_Kind::Exact) {
@@ -245,6 +296,7 @@ Parsed_Options Parse_Options(int argc, char** argv) {
   bool terms_given = false;
   bool stages_given = false;
   std::uint64_t bits = o.bits;
+  std::string bits_text;
   opterr = 0;
   optind = 0;  // 0, not 1: glibc then starts afresh, permutation included
   int c;
@@ -264,9 +316,18 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         break;
       case 'b':
         // The width's range depends on --multiply, which may come later.
-        if (!Parse_Unsigned(optarg, bits)) {
-          error = std::string("--bits: ") + Quoted(optarg) +
-                  " is not a whole number";
+        switch (Read_Unsigned(optarg, bits)) {
+          case Digits::Value:
+            bits_text = std::to_string(bits);
+            break;
+          case Digits::Too_Large:
+            bits = UINT64_MAX;
+            bits_text = optarg;
+            break;
+          case Digits::Not_Digits:
+            error = std::string("--bits: ") + Quoted(optarg) +
+                    " is not a whole number";
+            break;
         }
         break;
       case 'f':
@@ -339,7 +400,9 @@ Parsed_Options Parse_Options(int argc, char** argv) {
     o.divisors.push_back(range);
   }
   if (error.empty())
-    error = Check_Combination(o, terms_given, stages_given, bits);
+    error = Check_Combination(o, terms_given, stages_given, bits,
+                              bits_text.empty() ? std::to_string(bits)
+                                                : bits_text);
   return parsed;
 }
 
