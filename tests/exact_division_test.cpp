@@ -166,7 +166,7 @@ TEST_P(Exact_At_Every_Width, IsRightAtTellingInputs) {
     if (bits < 1 || bits > 64) continue;
     const Exact_Division found = Find_Exact_Division(d, bits, is_signed);
     Expect_Consistent(found, d, bits, is_signed);
-    EXPECT_TRUE(Prove_Exact(found, Proof::Bound)) << "bits " << bits;
+    EXPECT_TRUE(Prove_Exact(found, found.proof)) << "bits " << bits;
     if (bits == 24) {
       EXPECT_TRUE(Prove_Exact(found, Proof::Exhaustive));
     }
@@ -427,12 +427,16 @@ TEST(ProveExact, ReportsItsProgressFromOneThreadUpToTheEnd) {
 
 // The largest values a proof reports bound every value the program takes,
 // and reach the remainder's true bound d - 1, so code may keep a name in
-// the narrow type they allow.
+// the narrow type they allow. (Signed reciprocals, shown by trying every
+// input, take theirs from that trial.)
 TEST(ProveExact, LargestValuesBoundEveryValueOfEveryStatement) {
   for (const bool is_signed : {false, true}) {
+    Search_Options symbolic;
+    symbolic.reciprocal = !is_signed;
     for (const int bits : {8, 12, 16}) {
       for (const std::uint64_t d : {3u, 7u, 10u, 100u, 641u}) {
-        const Exact_Division division = Find_Exact_Division(d, bits, is_signed);
+        const Exact_Division division =
+            Find_Exact_Division(d, bits, is_signed, symbolic);
         const Program& p = division.program;
         std::vector<std::uint64_t> largest;
         ASSERT_TRUE(Prove_Symbolically(p, division.layout, d, 1 << 20, &largest));

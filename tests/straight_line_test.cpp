@@ -136,6 +136,49 @@ TEST(Evaluate, XorActsOnReducedValuesOfSignedPatterns) {
   }
 }
 
+// x >>> k on every 8-bit pattern and shift: floor(v / 2^k) for the signed
+// value v, as its pattern, from every evaluator; and (x - 200) >>> 1, whose
+// operand wraps first, is a range fault like a logical shift's.
+TEST(Evaluate, ArithmeticShiftCopiesTheSignBitInEveryEvaluator) {
+  for (int k = 0; k < 8; ++k) {
+    Program program;
+    program.input_bits = 8;
+    program.width = 8;
+    program.input_signed = true;
+    Statement s{"s", {}};
+    Append_Node(s, Op::Sar, Append_Node(s, Op::Input), -1,
+                static_cast<std::uint64_t>(k));
+    program.statements = {s};
+    Batch_Evaluator batch(program);
+    Wide_Batch_Evaluator wide(program);
+    ASSERT_TRUE(batch.Run_Range(0, 256));
+    ASSERT_TRUE(wide.Run_Range(0, 256));
+    for (std::int64_t v = -128; v < 128; ++v) {
+      const std::uint64_t x = Input_Pattern(program, v);
+      const std::int64_t floor = v >= 0 ? v >> k : -((-v - 1) >> k) - 1;
+      const std::uint64_t want = Input_Pattern(program, floor);
+      const Evaluation run = Evaluate(program, x);
+      ASSERT_EQ(run.fault, Fault::None);
+      EXPECT_EQ(run.values[0], want) << v << " >>> " << k;
+      EXPECT_EQ(Evaluate_Modular(program, x), want) << v << " >>> " << k;
+      EXPECT_EQ(batch.Values(0)[x], want) << v << " >>> " << k;
+      EXPECT_EQ(static_cast<std::uint64_t>(wide.Values(0)[x]), want);
+    }
+  }
+  Program wrapped;
+  wrapped.input_bits = 8;
+  wrapped.width = 8;
+  Statement e{"e", {}};
+  Append_Node(e, Op::Sar,
+              Append_Node(e, Op::Sub, Append_Node(e, Op::Input),
+                          Append_Node(e, Op::Const, -1, -1, 200)),
+              -1, 1);
+  wrapped.statements = {e};
+  EXPECT_EQ(Evaluate(wrapped, 100).fault, Fault::Out_Of_Range);
+  EXPECT_EQ(Evaluate(wrapped, 250).fault, Fault::None);
+  EXPECT_FALSE(Batch_Evaluator(wrapped).Run_Range(0, 256));
+}
+
 TEST(BatchEvaluator, AgreesWithTheExactEvaluatorAndFlagsTheBlockWithAFault) {
   const Program program = Scaled_Compare();
   Batch_Evaluator batch(program);

@@ -27,6 +27,21 @@ std::string Signed_Return(const std::string& type, const std::string& work,
          ")" + value + " : -(" + wide_signed + ")~" + value + " - 1)";
 }
 
+// A declaration that does not compile unless converting an unsigned word
+// to its signed type keeps the bits and >> of a negative value copies the
+// sign bit, as on every two's complement compiler in use; both are left
+// to the compiler by C, and the functions that follow rely on them.
+void Arithmetic_Shift_Check(std::ostream& out, const std::string& name,
+                            int width) {
+  const std::string type = width > 32 ? "int64_t" : "int32_t";
+  const std::string ones =
+      width > 32 ? "UINT64_C(0xffffffffffffffff)" : "UINT32_C(0xffffffff)";
+  out << "\n/* " << name << " shifts negative values right: this fails to "
+      << "compile where >> does\n * not copy the sign bit. */\n"
+      << "typedef char " << name << "_needs_arithmetic_right_shift[((" << type
+      << ")" << ones << " >> 1) == -1 ? 1 : -1];\n";
+}
+
 class C_Writer : public Writer {
  public:
   void Begin(std::ostream& out, Request_Kind, Target) override {
@@ -54,6 +69,7 @@ class C_Writer : public Writer {
     const std::string div =
         Code_Name(Quotient_Kind(is_signed), division.divisor, division.bits);
     if (!written_.insert(div).second) return;
+    if (Has_Op(p, Op::Sar)) Arithmetic_Shift_Check(out, div, p.width);
     out << "\n/* " << Exact_Headline(division) << ", exact for every x,\n * "
         << Proof_Text(division) << ": " << Exact_Cost(division) << ".\n * "
         << Step_Values_Text(division) << ". */\n";
@@ -127,6 +143,13 @@ class C_Writer : public Writer {
       const std::string& name = p.statements[read].name;
       return work.statement_bits[read] < bits ? "(" + type + ")" + name
                                               : name;
+    };
+    // C leaves a right shift of a negative value to the compiler; the file
+    // checks that it copies the sign bit (Arithmetic_Shift_Check).
+    style.shift_arithmetic = [bits](const std::string& operand,
+                                    std::uint64_t shift) {
+      return "(" + C_Type(bits) + ")((" + C_Type(bits, true) + ")" + operand +
+             " >> " + Number_Text(shift) + ")";
     };
     style.shift_right = [&work, bits](const std::string& operand,
                                       std::uint64_t shift) {

@@ -101,6 +101,12 @@ std::string Step_Values_Text(const Exact_Division& division) {
          " does";
 }
 
+std::string Arithmetic_Shift_Text(const Program& program) {
+  if (!Has_Op(program, Op::Sar)) return std::string();
+  return "v >>> k shifts v read as a signed " + Number_Text(program.width) +
+         "-bit integer, copying its sign bit";
+}
+
 std::string Exact_Cost(const Exact_Division& division) {
   std::string text = Count_Text(division.ops, "operation") +
                      " for the quotient, " +

@@ -47,6 +47,8 @@ std::string Work_Type(const Program& program, Target target);
 // statements stay in range, else "Values wrap modulo 2^32, as uint32_t
 // does".
 std::string Step_Values_Text(const Exact_Division& division);
+// What the steps' ">>>" means, for a program that has one; else empty.
+std::string Arithmetic_Shift_Text(const Program& program);
 
 // "17 operations for the quotient, 4 more for the remainder", and for a
 // target other than the generic one "; on avr an estimated 120 cycles, 40

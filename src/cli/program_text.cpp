@@ -48,6 +48,11 @@ class Renderer {
         if (!styled.empty()) return styled;
         return Operand(n.a, false) + " >> " + Number_Text(n.imm);
       }
+      case Op::Sar: {
+        const std::string styled = Styled_Shift(n);
+        if (!styled.empty()) return styled;
+        return Operand(n.a, false) + " >>> " + Number_Text(n.imm);
+      }
       case Op::Shl: {
         const std::string styled = Styled_Shift(n);
         if (!styled.empty()) return styled;
@@ -93,6 +98,8 @@ class Renderer {
   std::string Styled_Shift(const Node& n) {
     if (n.op == Op::Shr && style_.shift_right)
       return style_.shift_right(Operand(n.a, false), n.imm);
+    if (n.op == Op::Sar && style_.shift_arithmetic)
+      return style_.shift_arithmetic(Operand(n.a, false), n.imm);
     if (n.op == Op::Shl && style_.shift_left)
       return style_.shift_left(Operand(n.a, false), n.imm);
     return "";

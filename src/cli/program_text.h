@@ -38,6 +38,10 @@ struct Expression_Style {
   // "operand >> shift": another form of the same value.
   std::function<std::string(const std::string& operand, std::uint64_t shift)>
       shift_right;
+  // The same for an arithmetic right shift (Op::Sar); "operand >>> shift"
+  // when empty.
+  std::function<std::string(const std::string& operand, std::uint64_t shift)>
+      shift_arithmetic;
   // The same for a left shift.
   std::function<std::string(const std::string& operand, std::uint64_t shift)>
       shift_left;

@@ -32,6 +32,8 @@ class Text_Writer : public Writer {
     }
     out << "  " << Exact_Cost(division) << ".\n  "
         << Step_Values_Text(division) << ".\n";
+    const std::string shifts = Arithmetic_Shift_Text(division.program);
+    if (!shifts.empty()) out << "  " << shifts << ".\n";
   }
 
   void Write(std::ostream& out, const Multiplication& product) override {

@@ -166,6 +166,12 @@ class Verilog_Writer : public Writer {
           << Number_Text(p.width - p.input_bits) << "{" << fill << "}}, x};\n";
     }
     style.constant = [&p](std::uint64_t v) { return Sized(p.width, v); };
+    // >>> copies the sign bit only in a signed expression, and an unsigned
+    // operand anywhere in it would make the whole unsigned: the braces of a
+    // concatenation keep the shift self-determined, its result unsigned.
+    style.shift_arithmetic = [](const std::string& operand, std::uint64_t k) {
+      return "{$signed(" + operand + ") >>> " + Number_Text(k) + "}";
+    };
     // A comparison is one bit wide; it is widened so that every operand of
     // a sum has the sum's width.
     style.comparison = [&p](const std::string& test) {

@@ -200,6 +200,11 @@ class Vhdl_Writer : public Writer {
     style.shift_left = [](const std::string& operand, std::uint64_t k) {
       return "shift_left(" + operand + ", " + Number_Text(k) + ")";
     };
+    // shift_right of a signed vector copies the sign bit.
+    style.shift_arithmetic = [](const std::string& operand, std::uint64_t k) {
+      return "unsigned(shift_right(signed(" + operand + "), " +
+             Number_Text(k) + "))";
+    };
     style.xor_operator = "xor";
     style.and_operator = "and";
     // A comparison is a boolean; one_if makes it a number of the width.

@@ -33,7 +33,8 @@ bool Magnitudes_Fit(const Program& program, const Statement& statement,
     const Node& node = statement.nodes[i];
     const Wide_Unsigned a = node.a >= 0 ? bound[node.a] : 0;
     const Wide_Unsigned b = node.b >= 0 ? bound[node.b] : 0;
-    if ((node.op == Op::Shl || node.op == Op::Shr) && node.imm >= 64)
+    if ((node.op == Op::Shl || node.op == Op::Shr || node.op == Op::Sar) &&
+        node.imm >= 64)
       return false;
     switch (node.op) {
       case Op::Input:
@@ -50,7 +51,8 @@ bool Magnitudes_Fit(const Program& program, const Statement& statement,
       case Op::Sub: bound[i] = a + b; break;
       case Op::Greater: bound[i] = 1; break;
       case Op::Xor:
-      case Op::And: bound[i] = range; break;
+      case Op::And:
+      case Op::Sar: bound[i] = range; break;
     }
     if (bound[i] > most) return false;
   }
@@ -63,7 +65,19 @@ std::uint64_t Reduce(Wide v, int width) {
          Low_Mask(width);
 }
 
-bool Checks_Operand(Op op) { return op == Op::Shr || op == Op::Greater; }
+bool Checks_Operand(Op op) {
+  return op == Op::Shr || op == Op::Sar || op == Op::Greater;
+}
+
+// a >> k with the sign bit of the width-bit word a copied in, as the
+// width-bit pattern: the shift of the complement, complemented back, for a
+// negative a. Word is any unsigned type wide enough for the width.
+template <typename Word>
+Word Shift_Arithmetic(Word a, std::uint64_t k, int width) {
+  const Word mask = Low_Mask(width);
+  const Word fill = ((a >> (width - 1)) & 1) != 0 ? mask : Word{0};
+  return (((a ^ fill) & mask) >> k ^ fill) & mask;
+}
 
 // One node's exact value from its operands' exact values; false when a
 // checked operand leaves [0, 2^width).
@@ -83,6 +97,9 @@ bool Apply_Exact(const Node& node, int width, std::uint64_t x, Wide a, Wide b,
     case Op::Greater: *out = a > static_cast<Wide>(node.imm) ? 1 : 0; break;
     case Op::Xor: *out = Reduce(a, width) ^ Reduce(b, width); break;
     case Op::And: *out = Reduce(a, width) & Reduce(b, width); break;
+    case Op::Sar:
+      *out = Shift_Arithmetic(static_cast<std::uint64_t>(a), node.imm, width);
+      break;
   }
   return true;
 }
@@ -132,6 +149,13 @@ int Count_Ops(const Program& program, std::size_t first, std::size_t last) {
     }
   }
   return ops;
+}
+
+bool Has_Op(const Program& program, Op op) {
+  for (const Statement& statement : program.statements)
+    for (const Node& node : statement.nodes)
+      if (node.op == op) return true;
+  return false;
 }
 
 std::int32_t Append_Node(Statement& statement, Op op, std::int32_t a,
@@ -229,6 +253,7 @@ std::uint64_t Evaluate_Modular(const Program& program, std::uint64_t x) {
         case Op::Greater: v = a > n.imm ? 1 : 0; break;
         case Op::Xor: v = a ^ b; break;
         case Op::And: v = a & b; break;
+        case Op::Sar: v = Shift_Arithmetic(a, n.imm, program.width); break;
       }
       node_value[i] = v & mask;
     }
@@ -350,6 +375,10 @@ bool Basic_Batch_Evaluator<Word>::Execute(std::size_t count) {
         break;
       case Op::And:
         for (std::size_t i = 0; i < count; ++i) out[i] = a[i] & b[i] & mask;
+        break;
+      case Op::Sar:
+        for (std::size_t i = 0; i < count; ++i)
+          out[i] = Shift_Arithmetic(a[i], k, width_);
         break;
       default: break;
     }

@@ -27,6 +27,8 @@ enum class Op : std::uint8_t {
   Greater,  // node a > imm, as 0 or 1
   Xor,      // node a ^ node b, bitwise on their values modulo 2^width
   And,      // node a & node b, likewise
+  Sar,      // node a >> imm with the sign bit copied in: a's value read as
+            // a two's complement width-bit integer, shifted arithmetically
 };
 
 // One operation. a and b index earlier nodes of the same statement.
@@ -50,7 +52,7 @@ struct Statement {
 // Semantics: inside a statement every value is the exact integer that the
 // operations give, and a statement's value is that integer reduced modulo
 // 2^width, which is what a width-bit machine or datapath keeps. A value that
-// is shifted right or compared must lie in [0, 2^width) before any
+// is shifted right (either way) or compared must lie in [0, 2^width) before any
 // reduction, so that evaluation modulo 2^width gives the same results; xor
 // and and act on their operands reduced modulo 2^width. Left shifts,
 // additions and subtractions may leave the range (they wrap harmlessly).
@@ -79,6 +81,9 @@ std::uint64_t Low_Mask(int bits);
 // Elementary operations of statements [first, last): each shift, addition,
 // subtraction, comparison, xor and and counts one.
 int Count_Ops(const Program& program, std::size_t first, std::size_t last);
+
+// Whether some node of the program is the operation op.
+bool Has_Op(const Program& program, Op op);
 
 // Appends a node to the statement and returns its index, for builders.
 std::int32_t Append_Node(Statement& statement, Op op, std::int32_t a = -1,

@@ -113,10 +113,11 @@ int Node_Cost(const Statement& statement, const Node& node, int work_bits,
     case Op::Const:
       return 0;
     case Op::Shr:
+    case Op::Sar:
     case Op::Shl: {
       const int k = static_cast<int>(node.imm);
       const int shift =
-          avr ? Avr_Shift_Cost(bytes, k, node.op == Op::Shr)
+          avr ? Avr_Shift_Cost(bytes, k, node.op != Op::Shl)
               : Word_Shift_Cost(work_bits, k);
       // The 32-bit cores shift into another register; AVR shifts in place.
       return shift + (avr && operand && Is_Leaf(*operand) ? copy : 0);

@@ -56,13 +56,15 @@ CASES = ([(b, s, SPREAD) for b in (32, 64) for s in (False, True)] +
          [(b, s, SMALL) for b in (8, 16) for s in (False, True)] +
          [(b, s, d) for b, d in EDGES for s in (False, True)])
 # (bits, signed, divisor)
-# 10 takes a reciprocal's product, 67 and 37 a sum of comparisons.
-SELF_TEST = [(8, False, 10), (8, True, 10), (8, False, 67), (8, True, 37)]
+# 10 takes a reciprocal's product (shifted arithmetically when signed),
+# 67 unsigned and 45 signed comparisons.
+SELF_TEST = [(8, False, 10), (8, True, 10), (8, False, 67), (8, True, 45)]
 
 WORDS = (8, 16, 32, 64)
 # C's precedence among the operators a step may use, loosest first.
-PRECEDENCE = {"^": 1, "&": 2, ">": 3, "<<": 4, ">>": 4, "+": 5, "-": 5}
-TOKEN = re.compile(r"\s*(?:(\d+)|([A-Za-z_]\w*)|(<<|>>|[-+^&>()]))")
+PRECEDENCE = {"^": 1, "&": 2, ">": 3, "<<": 4, ">>": 4, ">>>": 4, "+": 5,
+              "-": 5}
+TOKEN = re.compile(r"\s*(?:(\d+)|([A-Za-z_]\w*)|(<<|>>>|>>|[-+^&>()]))")
 # The older linear arithmetic solver is far steadier on these than the
 # default one, which takes minutes on some 32-bit divisors.
 Z3_OPTIONS = "(set-option :smt.arith.solver 2)"
@@ -125,7 +127,7 @@ class Parser:
                 return left
             self.pos += 1
             right = self.expr(prec + 1)
-            if tok[1] in ("<<", ">>") and right[0] != "num":
+            if tok[1] in ("<<", ">>", ">>>") and right[0] != "num":
                 raise StepError("%r: shift by a non-constant" % self.text)
             left = (tok[1], left, right)
 
@@ -158,7 +160,7 @@ def read_steps(steps, width):
         else:
             check(node[1])
             check(node[2])
-            if node[0] in ("<<", ">>") and node[2][1] >= width:
+            if node[0] in ("<<", ">>", ">>>") and node[2][1] >= width:
                 raise StepError("shift by %d of a %d-bit word"
                                 % (node[2][1], width))
 
@@ -244,6 +246,14 @@ class Query:
             return "(* %d %s)" % (1 << node[2][1], a[0]), False
         if op == ">>":
             return "s%d_%d" % (self.split(a, [node[2][1]]), node[2][1]), True
+        if op == ">>>":
+            # The word read as two's complement, divided with the floor
+            # (SMT-LIB's div for a positive divisor), as a word again.
+            word = self.reduce(a)
+            value = "(ite (>= %s %d) (- %s %d) %s)" % (
+                word, self.words // 2, word, self.words, word)
+            return "(mod (div %s %d) %d)" % (value, 1 << node[2][1],
+                                             self.words), True
         b = self.term(node[2], env)
         if op in "+-":
             return "(%s %s %s)" % (op, a[0], b[0]), False
@@ -329,6 +339,9 @@ def run_here(program, x, signed, width):
         if node[0] == "name":
             return env[node[1]]
         a, b = value(node[1]), value(node[2])
+        if node[0] == ">>>":
+            a &= mask
+            return ((a - (1 << width) if a >> (width - 1) else a) >> b) & mask
         kept = node[0] == "&" and (low_mask(node[1]) or low_mask(node[2]))
         if node[0] in "^&" and not kept and not {a, b} & {0, mask}:
             masks[0] = False

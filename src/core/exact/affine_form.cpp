@@ -268,6 +268,9 @@ Outcome Affine_Analysis::Node_Form(const Node& n, std::size_t s,
       if (n.imm >= 64) return Outcome::Failed;
       *out = Times_Power_Of_Two(nodes[n.a], static_cast<int>(n.imm));
       return Outcome::Shown;
+    // A shift of a signed value is not followed: programs with one are
+    // shown by trying every input instead.
+    case Op::Sar: return Outcome::Failed;
     case Op::Add:
     case Op::Sub:
       *out = Combine(nodes[n.a], nodes[n.b], n.op == Op::Sub);

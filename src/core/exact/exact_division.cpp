@@ -161,6 +161,55 @@ bool Cheaper(int cost, int remainder_cost, int ops,
   return ops < found.ops;
 }
 
+// The largest value of each statement over every input, for a program
+// shown by trying them all: what With_Value_Bounds takes from the proof.
+std::vector<std::uint64_t> Largest_By_Trial(const Program& program) {
+  std::vector<std::uint64_t> largest(program.statements.size(), 0);
+  const Exact_Evaluator evaluator(program);
+  const std::int64_t half = std::int64_t{1} << (program.input_bits - 1);
+  for (std::int64_t v = -half; v < half; ++v) {
+    const Evaluation run = evaluator.Run(Input_Pattern(program, v));
+    for (std::size_t s = 0; s < run.values.size(); ++s)
+      largest[s] = std::max(largest[s], run.values[s]);
+  }
+  return largest;
+}
+
+// The signed reciprocal (Signed_Reciprocal_Programs) that costs less than
+// best, cheapest first, once it is right on every input; else best.
+Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
+                                         Target target, Exact_Division best) {
+  std::vector<Exact_Division> candidates;
+  for (Signed_Reciprocal_Program& found :
+       Signed_Reciprocal_Programs(divisor, bits)) {
+    Division_Layout layout;
+    layout.quotient = found.quotient_statement;
+    layout.quotient_end = found.quotient_statement + 1;
+    Exact_Division division = Assemble(divisor, bits, true,
+                                       std::move(found.program), layout, target);
+    division.proof = Proof::Exhaustive;
+    if (target != Target::Generic) {
+      const Program& p = division.program;
+      division.largest = Largest_By_Trial(p);
+      const std::vector<int> widths = Statement_Bits(p, target, division.largest);
+      division.cost = Program_Cost(p, 0, layout.quotient_end, target, &widths);
+      division.remainder_cost = Program_Cost(p, layout.quotient_end,
+                                             p.statements.size(), target,
+                                             &widths);
+    }
+    if (Cheaper(division.cost, division.remainder_cost, division.ops, best))
+      candidates.push_back(std::move(division));
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Exact_Division& a, const Exact_Division& b) {
+                     return Cheaper(a.cost, a.remainder_cost, a.ops, b);
+                   });
+  for (Exact_Division& division : candidates) {
+    if (Prove_Exact(division, Proof::Exhaustive)) return std::move(division);
+  }
+  return best;
+}
+
 }  // namespace
 
 Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
@@ -204,6 +253,11 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     if (!Prove_Symbolically(division.program, division.layout, divisor,
                             options.proof_budget))
       throw std::logic_error("unproven simple division");
+    // A signed power of two: (x + ((x >>> 31) & (d - 1))) >>> k is cheaper
+    // than the sign handling around a shift.
+    if (is_signed && options.reciprocal && largest >= divisor)
+      return Cheaper_Signed_Reciprocal(divisor, bits, options.target,
+                                       With_Value_Bounds(std::move(division)));
     return With_Value_Bounds(std::move(division));
   }
   const Core_Frame frame{divisor, bits, largest, width, options.target};
@@ -221,6 +275,9 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
       break;
     }
   }
+  if (is_signed && options.reciprocal)
+    best = Cheaper_Signed_Reciprocal(divisor, bits, options.target,
+                                     std::move(best));
   return best;
 }
 

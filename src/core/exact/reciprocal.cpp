@@ -115,4 +115,128 @@ std::vector<Core_Program> Reciprocal_Cores(const Core_Frame& frame, int width) {
   return cores;
 }
 
+namespace {
+
+// floor(a / b) and ceil(a / b) for b > 0.
+Wide Floor_Div(Wide a, Wide b) {
+  const Wide q = a / b;
+  return q * b > a ? q - 1 : q;
+}
+Wide Ceil_Div(Wide a, Wide b) { return -Floor_Div(-a, b); }
+
+struct Range {
+  Wide least = 0, most = -1;
+  bool Empty() const { return least > most; }
+  // The value nearest target.
+  Wide Nearest(Wide target) const {
+    return std::min(std::max(target, least), most);
+  }
+};
+
+// The addends A with floor((x m + A) / 2^s) = floor(x / d) (or ceil(x / d)
+// when up) for every x in [lo, hi]. x m + A grows with x, so within a run
+// of equal wanted quotient j the tightest limits are at the run's ends:
+// A >= j 2^s - first m and A < (j + 1) 2^s - last m.
+Range Exact_Addends(Wide m, int s, Wide d, Wide lo, Wide hi, bool up) {
+  const Wide power = Power_Of_Two_Wide(s);
+  Range range{0, -1};
+  bool first_run = true;
+  const auto quotient = [&](Wide x) {
+    return up ? Ceil_Div(x, d) : Floor_Div(x, d);
+  };
+  for (Wide j = quotient(lo); j <= quotient(hi); ++j) {
+    // The x whose quotient is j: [j d, j d + d - 1], or up,
+    // [j d - d + 1, j d].
+    const Wide start = up ? j * d - d + 1 : j * d;
+    const Wide first = std::max(lo, start);
+    const Wide last = std::min(hi, start + d - 1);
+    const Wide from = j * power - first * m;
+    const Wide to = (j + 1) * power - last * m - 1;
+    range.least = first_run ? from : std::max(range.least, from);
+    range.most = first_run ? to : std::min(range.most, to);
+    first_run = false;
+    if (range.Empty()) break;
+  }
+  return range;
+}
+
+}  // namespace
+
+std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
+    std::uint64_t divisor, int bits) {
+  std::vector<Signed_Reciprocal_Program> found;
+  if (bits < 2 || bits > Most_Signed_Reciprocal_Bits) return found;
+  constexpr int Width = 32;
+  constexpr int Most_Found = 32;
+  const Wide d = divisor, half = Power_Of_Two_Wide(bits - 1);
+  const Wide most_product = Power_Of_Two_Wide(Width - 1);
+  const Shift_Add_Plan remainder = Remainder_Product(divisor);
+  for (int s = 0; s < Width - 1 && static_cast<int>(found.size()) < Most_Found;
+       ++s) {
+    const Wide power = Power_Of_Two_Wide(s);
+    for (const Wide m : {(power + d - 1) / d, power / d}) {
+      if (m == 0 || m >= (Wide{1} << 16) ||
+          static_cast<int>(found.size()) == Most_Found)
+        continue;
+      // a for x >= 0 (nearest 0, often 0 itself), a + c for x < 0.
+      const Range positive = Exact_Addends(m, s, d, 0, half - 1, false);
+      const Range negative = Exact_Addends(m, s, d, -half, -1, true);
+      if (positive.Empty() || negative.Empty()) continue;
+      const Wide a = positive.Nearest(0);
+      const Wide c = negative.Nearest(a) - a;
+      // p at the ends of each side: within a signed 32-bit word.
+      bool fits = true;
+      for (const Wide x : {-half, Wide{-1}, Wide{0}, half - 1}) {
+        const Wide p = x * m + a + (x < 0 ? c : 0);
+        fits = fits && p < most_product && -p <= most_product;
+      }
+      if (!fits) continue;
+      Program program;
+      program.input_bits = bits;
+      program.input_signed = true;
+      program.width = Width;
+      Statement bias;
+      bias.name = "c";
+      Append_Node(bias, Op::And,
+                  Append_Node(bias, Op::Sar, Append_Node(bias, Op::Input), -1,
+                              Width - 1),
+                  Append_Node(bias, Op::Const, -1, -1,
+                              Input_Pattern(program, static_cast<std::int64_t>(c))));
+      program.statements.push_back(std::move(bias));
+      Plan_Use use;
+      use.result = "p";
+      const auto multiplier = static_cast<std::uint64_t>(m);
+      const std::optional<Shift_Add_Plan> plan =
+          multiplier < Searched_Multiplier
+              ? std::nullopt
+              : Shared_Product_Table().Plan(multiplier);
+      Append_Plan(program,
+                  plan ? *plan
+                       : Find_Shift_Add_Plan(multiplier,
+                                             Product_Measure::Operations),
+                  use);
+      Statement& p = program.statements.back();
+      const auto product = static_cast<std::int32_t>(p.nodes.size() - 1);
+      const std::int32_t sum =
+          Append_Node(p, Op::Add, product, Append_Node(p, Op::Value, -1, -1, 0));
+      if (a != 0) {
+        Append_Node(p, a > 0 ? Op::Add : Op::Sub, sum,
+                    Append_Node(p, Op::Const, -1, -1,
+                                static_cast<std::uint64_t>(a > 0 ? a : -a)));
+      }
+      Statement q;
+      q.name = "q";
+      Append_Node(q, Op::Sar,
+                  Append_Node(q, Op::Value, -1, -1,
+                              program.statements.size() - 1),
+                  -1, static_cast<std::uint64_t>(s));
+      program.statements.push_back(std::move(q));
+      const std::size_t quotient = program.statements.size() - 1;
+      Append_Remainder(program, divisor, remainder);
+      found.push_back({std::move(program), quotient});
+    }
+  }
+  return found;
+}
+
 }  // namespace shiftdiv

@@ -32,6 +32,25 @@ std::vector<Reciprocal> Exact_Reciprocals(std::uint64_t divisor, Wide largest,
 // target. Empty where no product fits.
 std::vector<Core_Program> Reciprocal_Cores(const Core_Frame& frame, int width);
 
+// C's truncating x / d and x % d of a signed x of `bits` bits (at most
+// Most_Signed_Reciprocal_Bits) in 32-bit words, with arithmetic shifts:
+//   c = (x >>> 31) & (d - 1)    d - 1 for a negative x, else 0
+//   n = x + c                   floor(n / d) is x / d rounded toward zero
+//   p = n * m + a               the product from the shift-and-add search
+//   q = p >>> s                 floor(n / d) for every n the inputs give
+//   r = x - q * d
+// For the m = floor or ceil(2^s / d) of the first few s with an a that
+// makes the floor exact on the whole range of n, found from the ends of
+// its runs of equal floor(n / d), and |p| below 2^31. Unproven: the
+// caller tries them on every input.
+constexpr int Most_Signed_Reciprocal_Bits = 16;
+struct Signed_Reciprocal_Program {
+  Program program;
+  std::size_t quotient_statement = 0;
+};
+std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
+    std::uint64_t divisor, int bits);
+
 }  // namespace shiftdiv
 
 #endif  // SHIFTDIV_EXACT_RECIPROCAL_H
