@@ -173,7 +173,7 @@ TEST(CommandLine, UsageErrors) {
       {{"-m", "18446744073709551616"},
        "--multiply '18446744073709551616' is outside 1 to 4294967295"},
       {{"-m", "3", "-b", "63"}, "x * 3 on 63-bit x needs 65 bits, more than 64"},
-      {{"-m", "1-16", "-b", "61"}, "x * 16 on 61-bit x needs 66 bits, more than 64"},
+      {{"-m", "1-16", "-b", "61"}, "x * 16 on 61-bit x needs 65 bits, more than 64"},
       {{"--adders", "7"}, "--adders applies only to --multiply"},
       {{"-e", "--adders", "7"}, "--adders applies only to --multiply"},
       {{"-m", "3", "-b", "64"}, "--bits must be from 1 to 63, not 64"},
@@ -222,9 +222,12 @@ TEST(CommandLine, MultiplyAndExactDivision) {
   EXPECT_EQ(products.out,
             "constant,bits,width,ops,steps,adders\n"
             "3,32,34,2,p = (x << 2) - x,1\n"
-            "1,32,33,0,p = x,0\n"
+            "1,32,32,0,p = x,0\n"
             "44,32,38,4,t1 = x << 2; p = ((x + t1) << 3) + t1,2\n"
             "45,32,38,4,t1 = (x << 2) - x; p = (t1 << 4) - t1,2\n");
+  // x * 2 on 63-bit x fits 64 bits.
+  EXPECT_EQ(Shiftdiv({"-m", "2", "-b", "63", "-f", "csv"}).out,
+            "constant,bits,width,ops,steps,adders\n2,63,64,1,p = x << 1,0\n");
   // A value used more than once is a step of its own, and the text counts
   // adders and shifts apart.
   EXPECT_EQ(Shiftdiv({"-m", "10965", "-b", "16"}).out,

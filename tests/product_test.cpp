@@ -41,7 +41,7 @@ TEST(Product, EveryConstantBelowTwoToTheTenIsExactProvenAndNoDearer) {
     for (const Multiplication* product : {&ops, &adders}) {
       Expect_Exact_On_Sixteen_Bits(*product);
       EXPECT_TRUE(product->proven) << c;
-      EXPECT_EQ(product->program.width, 16 + Bit_Length(c));
+      EXPECT_EQ(product->program.width, Bit_Length(0xFFFF * c)) << c;
     }
     EXPECT_LE(ops.ops, Multiple_Ops(c)) << c;
     EXPECT_LE(ops.ops, adders.ops) << c;
@@ -67,6 +67,28 @@ TEST(Product, ReachesTheKnownOptima) {
         Multiply_By_Constant(k.c, 16, Product_Measure::Adders);
     EXPECT_EQ(adders.adders, k.adders) << k.c;
     Expect_Exact_On_Sixteen_Bits(ops);
+  }
+}
+
+// The width is that of the largest product, (2^B - 1) * C, under either
+// measure: a power of two is x shifted, one bit short of B plus its bit
+// length, and a one- or two-bit x leaves a C near a power of two short too.
+TEST(Product, WidthIsThatOfTheLargestProduct) {
+  struct Case {
+    std::uint64_t c;
+    int bits, width;
+  };
+  const Case cases[] = {{1, 16, 16},          {2, 16, 17},  {1024, 16, 26},
+                        {3, 16, 18},          {1025, 16, 27}, {65535, 16, 32},
+                        {3, 1, 2},            {9, 2, 5},    {2, 63, 64},
+                        {0x80000000, 32, 63}, {0xFFFFFFFF, 32, 64}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(Product_Width(k.c, k.bits), k.width) << k.c << " " << k.bits;
+    for (const Product_Measure measure :
+         {Product_Measure::Operations, Product_Measure::Adders})
+      EXPECT_EQ(Multiply_By_Constant(k.c, k.bits, measure).program.width,
+                k.width)
+          << k.c << " " << k.bits;
   }
 }
 

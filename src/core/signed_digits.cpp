@@ -2,6 +2,8 @@
 
 #include <bitset>
 
+#include "core/wide.h"
+
 namespace shiftdiv {
 
 int Bit_Length(std::uint64_t c) {
@@ -11,7 +13,11 @@ int Bit_Length(std::uint64_t c) {
 }
 
 int Product_Width(std::uint64_t constant, int bits) {
-  return bits + Bit_Length(constant);
+  Wide_Unsigned largest =
+      ((static_cast<Wide_Unsigned>(1) << bits) - 1) * constant;
+  int width = 0;
+  for (; largest != 0; largest >>= 1) ++width;
+  return width;
 }
 
 // Right to left with a carry: a run of ones 0111 becomes 100(-1). A set

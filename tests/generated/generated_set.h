@@ -72,6 +72,12 @@ constexpr int Bit_Length(std::uint64_t c) {
   return n;
 }
 
+// The bits of the largest product, (2^bits - 1) * c, for sets whose
+// products fit 64 bits.
+constexpr int Product_Bits(std::uint64_t c, int bits) {
+  return Bit_Length(((std::uint64_t{1} << bits) - 1) * c);
+}
+
 // shiftdiv_approx_<d>_<B>: one function per divisor.
 struct Approx_Entry {
   unsigned divisor;
@@ -88,7 +94,7 @@ struct Exact_Entry {
   bool types_match;
 };
 
-// shiftdiv_mul_<C>_<B>, whose result type holds B + bitlen(C) bits.
+// shiftdiv_mul_<C>_<B>, whose result type holds the largest product.
 struct Multiply_Entry {
   std::uint64_t constant;
   Function product;
@@ -138,6 +144,6 @@ inline bool Is_Signed(const Set<Exact_Entry>& set) {
 #define SHIFTDIV_MULTIPLY_ENTRY(c, bits)                                  \
   {c##ull, &generated::Call<&shiftdiv_mul_##c##_##bits>,                  \
    generated::Types_Match<&shiftdiv_mul_##c##_##bits, bits,               \
-                          bits + generated::Bit_Length(c##ull)>()},
+                          generated::Product_Bits(c##ull, bits)>()},
 
 #endif  // SHIFTDIV_TESTS_GENERATED_SET_H

@@ -186,7 +186,7 @@ def sim_exact(exe, work):
         for c in CONSTANTS:
             check_outputs("multiply", "shiftdiv_mul_%d_%d" % (c, bits), modules, results,
                           [("input", bits, "x"),
-                           ("output", bits + c.bit_length(), "p")],
+                           ("output", (((1 << bits) - 1) * c).bit_length(), "p")],
                           lambda x, c=c: {"p": x * c})
     return ("exact at 12 bits, unsigned and signed, for %d divisors, multiply "
             "at 16 bits for %d constants" % (len(SPREAD + LARGE), len(CONSTANTS)))

@@ -167,7 +167,7 @@ def sim(exe, work):
     for c in CONSTANTS:
         check("multiply", entities, results, "shiftdiv_mul_%d_%d" % (c, bits),
               [("in", "unsigned", bits, "x"),
-               ("out", "unsigned", bits + c.bit_length(), "p")],
+               ("out", "unsigned", (((1 << bits) - 1) * c).bit_length(), "p")],
               lambda x, c=c: {"p": x * c})
         count += 1
     return "%d entities simulated on all 2^%d inputs" % (count, bits)

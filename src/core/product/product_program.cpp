@@ -1,5 +1,6 @@
 #include "core/product/product_program.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/product/product_table.h"
@@ -75,7 +76,15 @@ Multiplication Multiply_By_Constant(std::uint64_t constant, int bits,
   result.bits = bits;
   result.measure = measure;
   result.program.input_bits = bits;
-  result.program.width = Product_Width(constant, bits);
+  // The width holds every statement's largest value, at x = 2^bits - 1:
+  // the product's, for every plan of a 16-bit constant. What a statement
+  // computes inside its expression may pass it and wrap, which leaves the
+  // statement's value as it is; so would a statement past 64 bits.
+  const std::vector<bool> named = Named_Nodes(plan);
+  int width = Product_Width(constant, bits);
+  for (std::size_t i = 1; i < plan.nodes.size(); ++i)
+    if (named[i]) width = std::max(width, Product_Width(plan.nodes[i].value, bits));
+  result.program.width = std::min(width, 64);
   Append_Plan(result.program, plan);
   result.ops = Count_Ops(result.program, 0, result.program.statements.size());
   result.adders = plan.adders;

@@ -17,8 +17,9 @@ struct Multiplication {
   std::uint64_t constant = 0;
   int bits = 0;     // x is in [0, 2^bits)
   Product_Measure measure = Product_Measure::Operations;
-  // Width bits + bit length of constant. Each value used more than once is
-  // a statement of its own (t1, t2, ...), the product is p.
+  // Its width is that of the largest value a statement holds, the product
+  // (2^bits - 1) * constant for every plan seen. Each value used more than
+  // once is a statement of its own (t1, t2, ...), the product is p.
   Program program;
   int ops = 0;
   int adders = 0;
