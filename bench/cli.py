@@ -29,7 +29,7 @@ def build():
     subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
                     "-DSHIFTDIV_TESTS=OFF", "-DSHIFTDIV_BENCH=ON"], check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "-j", "--target", "shiftdiv",
+    subprocess.run(["cmake", "--build", BUILD, "-j", str(os.cpu_count() or 2), "--target", "shiftdiv",
                     "shiftdiv_analysis_vs_brute"], check=True,
                    stdout=subprocess.DEVNULL)
     return os.path.join(BUILD, "shiftdiv")

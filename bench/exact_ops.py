@@ -44,7 +44,7 @@ def build(source, build_dir):
     subprocess.run(["cmake", "-S", source, "-B", build_dir,
                     "-DCMAKE_BUILD_TYPE=Release", "-DSHIFTDIV_TESTS=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j", "--target", "shiftdiv"],
+    subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 2), "--target", "shiftdiv"],
                    check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "shiftdiv")
 

@@ -45,7 +45,7 @@ def build(build_dir):
                     "-DCMAKE_BUILD_TYPE=Release", "-DSHIFTDIV_TESTS=OFF",
                     "-DSHIFTDIV_BENCH=ON"], check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j",
+    subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 2),
                     "--target", "shiftdiv", "shiftdiv_floor"], check=True,
                    stdout=subprocess.DEVNULL)
     return (os.path.join(build_dir, "shiftdiv"),
