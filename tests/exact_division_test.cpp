@@ -290,7 +290,7 @@ TEST(ProveExact, ShowsAnUncorrectedQuotientAndNothingTheTrialRejects) {
   sums.reciprocal = false;
   for (const bool is_signed : {false, true}) {
     const Exact_Division found = Find_Exact_Division(968, 16, is_signed, sums);
-    EXPECT_EQ(found.ops, is_signed ? 14 : 8);
+    EXPECT_EQ(found.ops, is_signed ? 13 : 8);
     EXPECT_TRUE(Prove_Exact(found, Proof::Exhaustive));
   }
   EXPECT_EQ(Find_Exact_Division(968, 16).ops, 7);

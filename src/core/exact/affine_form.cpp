@@ -268,9 +268,19 @@ Outcome Affine_Analysis::Node_Form(const Node& n, std::size_t s,
       if (n.imm >= 64) return Outcome::Failed;
       *out = Times_Power_Of_Two(nodes[n.a], static_cast<int>(n.imm));
       return Outcome::Shown;
-    // A shift of a signed value is not followed: programs with one are
-    // shown by trying every input instead.
-    case Op::Sar: return Outcome::Failed;
+    // By width - 1 the shift gives the sign mask, 0 - (a >> (width - 1)),
+    // and is followed as that; any other shift of a signed value is not
+    // (programs with one are shown by trying every input instead).
+    case Op::Sar: {
+      if (n.imm + 1 != static_cast<std::uint64_t>(program_.width))
+        return Outcome::Failed;
+      Form sign;
+      const Outcome shifted =
+          Shift_Right(nodes[n.a], static_cast<int>(n.imm), &sign);
+      if (shifted != Outcome::Shown) return shifted;
+      *out = Combine(Constant(0), sign, true);
+      return Outcome::Shown;
+    }
     case Op::Add:
     case Op::Sub:
       *out = Combine(nodes[n.a], nodes[n.b], n.op == Op::Sub);

@@ -46,7 +46,7 @@ std::int32_t Value(Statement& statement, std::size_t s) {
 }
 
 // The signed program around an unsigned core that divides n = |x|:
-//   m = 0 - (x >> (width - 1))      all ones when x < 0, else 0
+//   m = x >>> (width - 1)           all ones when x < 0, else 0
 //   n = (x ^ m) - m                 |x|, even for the most negative x
 //   ... the core on n ...
 //   q = (q ^ m) - m                 the quotient with the sign of x
@@ -59,9 +59,8 @@ Exact_Division Signed_Around(const Core_Program& core, std::uint64_t divisor,
   std::vector<Statement> statements;
   Statement m;
   m.name = "m";
-  Append_Node(m, Op::Sub, Append_Node(m, Op::Const),
-              Append_Node(m, Op::Shr, Append_Node(m, Op::Input), -1,
-                          static_cast<std::uint64_t>(program.width - 1)));
+  Append_Node(m, Op::Sar, Append_Node(m, Op::Input), -1,
+              static_cast<std::uint64_t>(program.width - 1));
   statements.push_back(std::move(m));
   Statement n;
   n.name = "n";
