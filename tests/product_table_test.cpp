@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "core/product/node_set.h"
 #include "core/product/product_program.h"
@@ -48,6 +49,32 @@ TEST(Product_Table, EveryConstantHasAProvenPlanAsCheapAsTheSearch) {
   EXPECT_FALSE(table.Plan(Product_Table::Size).has_value());
 }
 
+// By adders, every 16-bit constant: a plan that makes it, well formed,
+// never behind the fewest-operation plan by adders then operations; below
+// 2^10, where the searches are exhaustive, as cheap as they find, and
+// proven.
+TEST(Product_Table, ByAddersEveryConstantHasAPlanAsCheapAsTheSearch) {
+  const Product_Table& table = Shared_Product_Table(Product_Measure::Adders);
+  for (std::uint32_t c = 1; c < Product_Table::Size; ++c) {
+    const auto plan = table.Plan(c, Product_Measure::Adders);
+    ASSERT_TRUE(plan.has_value()) << c;
+    ASSERT_EQ(Plan_Value(*plan), c);
+    ASSERT_TRUE(Well_Formed(*plan, c)) << c;
+    const Shift_Add_Plan ops = *table.Plan(c);
+    ASSERT_LE(plan->adders, ops.adders) << c;
+    if (plan->adders == ops.adders) {
+      ASSERT_EQ(plan->ops, ops.ops) << c;
+    }
+    if (c < 1024) {
+      const Shift_Add_Plan searched = Find_Shift_Add_Plan(c, Product_Measure::Adders);
+      ASSERT_EQ(plan->adders, searched.adders) << c;
+      ASSERT_EQ(plan->ops, searched.ops) << c;
+      ASSERT_TRUE(plan->proven) << c;
+    }
+  }
+  EXPECT_FALSE(Shared_Product_Table().Plan(3667, Product_Measure::Adders).has_value());
+}
+
 // Constants settled by a search without a budget: 43723 takes 8 where the
 // budgeted search stops at 12; 51669, 51671 and 45347 take 9, one more
 // than the enumeration covers; 10965 = 5 * 129 * 17 takes 6.
@@ -67,18 +94,25 @@ TEST(Product_Table, ReachesOptimaFoundWithoutABudget) {
 }
 
 // The tasks are shared among threads in any order; the table must not
-// depend on how many there are.
+// depend on how many there are, nor its plans by operations on whether it
+// keeps those by adders too.
 TEST(Product_Table, IsTheSameForAnyThreadCount) {
   const Product_Table& shared = Shared_Product_Table();
-  const Product_Table two(2);
+  const Product_Table& shared_by_adders = Shared_Product_Table(Product_Measure::Adders);
+  const Product_Table two(2, true);
   for (std::uint32_t c = 1; c < Product_Table::Size; ++c) {
-    const Shift_Add_Plan a = *shared.Plan(c), b = *two.Plan(c);
-    ASSERT_EQ(a.nodes.size(), b.nodes.size()) << c;
-    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
-      ASSERT_EQ(a.nodes[i].op, b.nodes[i].op) << c;
-      ASSERT_EQ(a.nodes[i].a, b.nodes[i].a) << c;
-      ASSERT_EQ(a.nodes[i].b, b.nodes[i].b) << c;
-      ASSERT_EQ(a.nodes[i].shift, b.nodes[i].shift) << c;
+    const std::pair<Shift_Add_Plan, Shift_Add_Plan> pairs[] = {
+        {*shared.Plan(c), *two.Plan(c)},
+        {*shared_by_adders.Plan(c, Product_Measure::Adders),
+         *two.Plan(c, Product_Measure::Adders)}};
+    for (const auto& [a, b] : pairs) {
+      ASSERT_EQ(a.nodes.size(), b.nodes.size()) << c;
+      for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+        ASSERT_EQ(a.nodes[i].op, b.nodes[i].op) << c;
+        ASSERT_EQ(a.nodes[i].a, b.nodes[i].a) << c;
+        ASSERT_EQ(a.nodes[i].b, b.nodes[i].b) << c;
+        ASSERT_EQ(a.nodes[i].shift, b.nodes[i].shift) << c;
+      }
     }
   }
 }

@@ -46,6 +46,9 @@ TEST(Product, EveryConstantBelowTwoToTheTenIsExactProvenAndNoDearer) {
     EXPECT_LE(ops.ops, Multiple_Ops(c)) << c;
     EXPECT_LE(ops.ops, adders.ops) << c;
     EXPECT_LE(adders.adders, ops.adders) << c;
+    if (adders.adders == ops.adders) {
+      EXPECT_EQ(adders.ops, ops.ops) << c;
+    }
   }
 }
 
@@ -67,6 +70,32 @@ TEST(Product, ReachesTheKnownOptima) {
         Multiply_By_Constant(k.c, 16, Product_Measure::Adders);
     EXPECT_EQ(adders.adders, k.adders) << k.c;
     Expect_Exact_On_Sixteen_Bits(ops);
+  }
+}
+
+// Fewest adders, then the fewest operations among plans of that many,
+// settled both by the searches and by the table of every program of up to
+// eight operations: 3667 and 43723, where the adder search stops at 8 and
+// 10 operations; 60822 = 2 * 30411 and 14709, which need five adders; 346,
+// whose fewest operations (6) take four adders; products of factors; powers
+// of two.
+TEST(Product, FewestAddersThenFewestOperations) {
+  struct Case {
+    std::uint64_t c;
+    int adders, ops;
+  };
+  const Case cases[] = {{3667, 4, 7},  {43723, 5, 8}, {60822, 5, 8},
+                        {14709, 5, 8}, {346, 3, 7},   {10965, 3, 6},
+                        {45, 2, 4},    {1024, 0, 1},  {1, 0, 0}};
+  for (const Case& k : cases) {
+    for (const bool from_table : {false, true}) {
+      const Multiplication product =
+          Multiply_By_Constant(k.c, 16, Product_Measure::Adders, from_table);
+      EXPECT_EQ(product.adders, k.adders) << k.c << " " << from_table;
+      EXPECT_EQ(product.ops, k.ops) << k.c << " " << from_table;
+      EXPECT_TRUE(product.proven) << k.c << " " << from_table;
+      Expect_Exact_On_Sixteen_Bits(product);
+    }
   }
 }
 

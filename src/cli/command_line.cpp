@@ -27,8 +27,7 @@ bool Write_Products(const Options::Divisor_Range& range, int bits,
                     std::ostream& out) {
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t block = 4 * std::uint64_t{threads};
-  const bool from_table = measure == Product_Measure::Operations &&
-                          Table_Pays_Off(range.first, range.last);
+  const bool from_table = Table_Pays_Off(range.first, range.last);
   std::vector<Multiplication> results;
   for (std::uint64_t first = range.first;; first += block) {
     const std::uint64_t count = std::min(block, range.last - first + 1);

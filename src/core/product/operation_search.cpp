@@ -21,8 +21,13 @@ class Operation_Search : public Node_Set {
   bool Within(int cost, long budget) {
     Reset(budget);
     uses_.assign(1, 0);
+    adders_ = 0;
     return Extend(cost);
   }
+
+  // No plan of more adders than `most` is sought (none when negative): the
+  // search no longer enumerates past them, and the acceptance rejects them.
+  void Cap_Adders(int most) { most_adders_ = most; }
 
  private:
   void Gather(std::vector<Move>& moves) override {
@@ -180,6 +185,10 @@ class Operation_Search : public Node_Set {
     for (std::size_t i = 1; i < uses_.size(); ++i) unused += uses_[i] == 0;
     if (unused > left + 1) return false;
 
+    // With every adder spent, the target would have to be a shift of a
+    // node that is no shift, which Open has looked for already.
+    if (most_adders_ >= 0 && adders_ >= most_adders_) return false;
+
     const int n = static_cast<int>(nodes_.size());
     const std::uint64_t last = nodes_.back().value;
     for (const Move& m : moves) {
@@ -187,20 +196,25 @@ class Operation_Search : public Node_Set {
       const std::uint64_t v = Value_Of(m);
       const bool uses_last = m.a == n - 1 || (m.op != Op::Shl && m.b == n - 1);
       if (Find(v) >= 0 || (n > 1 && !uses_last && v < last)) continue;
+      const int adds = m.op != Op::Shl;
       Push(m);
       uses_.push_back(0);
       ++uses_[m.a];
-      if (m.op != Op::Shl) ++uses_[m.b];
+      if (adds) ++uses_[m.b];
+      adders_ += adds;
       if (Extend(left - 1)) return true;
       Pop(n);
       uses_.resize(n);
       --uses_[m.a];
-      if (m.op != Op::Shl) --uses_[m.b];
+      if (adds) --uses_[m.b];
+      adders_ -= adds;
     }
     return false;
   }
 
   std::vector<int> uses_;
+  int adders_ = 0;        // additions and subtractions among the nodes
+  int most_adders_ = -1;  // the cap, or none
 };
 
 }  // namespace
@@ -210,6 +224,19 @@ Shift_Add_Plan Fewest_Operations(std::uint64_t c, const Shift_Add_Plan& start,
                                  const Plan_Filter& accept) {
   Operation_Search search(c, Limit_For(c));
   search.Set_Acceptance(accept);
+  return Deepen(
+      search, start, [](const Shift_Add_Plan& p) { return p.ops; },
+      [&] { return search.Plan(); }, exhaustive, improving);
+}
+
+Shift_Add_Plan Fewest_Operations_Within(std::uint64_t c, int most_adders,
+                                        const Shift_Add_Plan& start,
+                                        long exhaustive, long improving) {
+  Operation_Search search(c, Limit_For(c));
+  search.Cap_Adders(most_adders);
+  search.Set_Acceptance([most_adders](const Shift_Add_Plan& plan) {
+    return plan.adders <= most_adders;
+  });
   return Deepen(
       search, start, [](const Shift_Add_Plan& p) { return p.ops; },
       [&] { return search.Plan(); }, exhaustive, improving);

@@ -17,6 +17,13 @@ Shift_Add_Plan Fewest_Operations(std::uint64_t c, const Shift_Add_Plan& start,
                                  long exhaustive, long improving,
                                  const Plan_Filter& accept = {});
 
+// The same among plans of at most most_adders additions and subtractions,
+// the cap cutting the enumeration as well: with most_adders the fewest
+// there are, the plan of the fewest adders and then the fewest operations.
+Shift_Add_Plan Fewest_Operations_Within(std::uint64_t c, int most_adders,
+                                        const Shift_Add_Plan& start,
+                                        long exhaustive, long improving);
+
 }  // namespace shiftdiv::product
 
 #endif  // SHIFTDIV_OPERATION_SEARCH_H

@@ -67,8 +67,11 @@ void Append_Plan(Program& program, const Shift_Add_Plan& plan,
 Multiplication Multiply_By_Constant(std::uint64_t constant, int bits,
                                     Product_Measure measure, bool from_table) {
   std::optional<Shift_Add_Plan> tabled;
-  if (from_table && measure == Product_Measure::Operations)
-    tabled = Shared_Product_Table().Plan(constant);
+  if (from_table) {
+    tabled = Shared_Product_Table(measure).Plan(constant, measure);
+    // The few the table cannot settle by adders are searched for.
+    if (tabled && !tabled->proven) tabled.reset();
+  }
   const Shift_Add_Plan plan =
       tabled ? *tabled : Find_Shift_Add_Plan(constant, measure);
   Multiplication result;

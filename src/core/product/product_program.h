@@ -49,9 +49,10 @@ std::vector<bool> Named_Nodes(const Shift_Add_Plan& plan);
 
 // x * constant for constant 1..2^32-1, bits + bit length of constant <= 64.
 // At width 64 only Evaluate_Modular runs the program. from_table takes the
-// fewest-operation plan of a 16-bit constant from Shared_Product_Table
-// instead of a search: as many operations, perhaps another program, and
-// cheaper for a batch of constants that pays for the table's one build.
+// plan of a 16-bit constant from Shared_Product_Table instead of a search
+// where the table proves it the cheapest by the measure: as cheap, perhaps
+// another program, and cheaper to find for a batch of constants that pays
+// for the table's one build.
 Multiplication Multiply_By_Constant(
     std::uint64_t constant, int bits,
     Product_Measure measure = Product_Measure::Operations,

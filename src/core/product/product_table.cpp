@@ -34,8 +34,11 @@ std::vector<std::uint32_t> Limits() {
 // is recorded when its program beats the entry and keeps below c's bound.
 class Program_Enumerator {
  public:
-  Program_Enumerator()
-      : entries_(Product_Table::Size), order_(Product_Table::Size, 0),
+  // by_adders: the entries by adders are kept as well.
+  explicit Program_Enumerator(bool by_adders = false)
+      : by_adders_(by_adders), entries_(Product_Table::Size),
+        adder_entries_(by_adders ? Product_Table::Size : 0),
+        order_(Product_Table::Size, 0), adder_order_(by_adders ? Product_Table::Size : 0, 0),
         limit_(Limits()), present_(Value_Bound / 64, 0) {}
 
   // The programs of `level` nodes whose second node is the branch-th
@@ -62,15 +65,25 @@ class Program_Enumerator {
     return branch_;
   }
 
-  // Whether this enumerator's entry for c beats other's.
-  bool Beats(const Program_Enumerator& other, std::uint32_t c) const {
+  // Whether this enumerator's entry for c beats other's: fewest
+  // operations, then fewest adders, or the other way round.
+  bool Beats(const Program_Enumerator& other, std::uint32_t c,
+             Product_Measure measure) const {
+    if (measure == Product_Measure::Adders) {
+      const Product_Table::Entry &a = adder_entries_[c], &b = other.adder_entries_[c];
+      if (a.adders != b.adders) return a.adders < b.adders;
+      if (a.ops != b.ops) return a.ops < b.ops;
+      return adder_order_[c] < other.adder_order_[c];
+    }
     const Product_Table::Entry &a = entries_[c], &b = other.entries_[c];
     if (a.ops != b.ops) return a.ops < b.ops;
     if (a.adders != b.adders) return a.adders < b.adders;
     return order_[c] < other.order_[c];
   }
 
-  const Product_Table::Entry& Entry(std::uint32_t c) const { return entries_[c]; }
+  const Product_Table::Entry& Entry(std::uint32_t c, Product_Measure measure) const {
+    return measure == Product_Measure::Adders ? adder_entries_[c] : entries_[c];
+  }
 
  private:
   struct Node {
@@ -173,15 +186,28 @@ class Program_Enumerator {
       if (v != w) Sum_And_Difference(w, v, record);
   }
 
+  // The program so far and this last node, in each entry of value it beats.
   void Record(Op op, int a, int b, int shift, std::uint32_t value) {
     if (value >= Product_Table::Size) return;
     if (std::max(top_[size_ - 1], value) >= limit_[value]) return;
-    Product_Table::Entry& entry = entries_[value];
     const int adders = adders_[size_ - 1] + (op != Op::Shl);
-    if (level_ > entry.ops || (level_ == entry.ops && adders >= entry.adders)) return;
+    Product_Table::Entry& entry = entries_[value];
+    if (level_ < entry.ops || (level_ == entry.ops && adders < entry.adders)) {
+      Store(entry, op, a, b, shift, adders);
+      order_[value] = task_;
+    }
+    if (!by_adders_) return;
+    Product_Table::Entry& adder_entry = adder_entries_[value];
+    if (adders < adder_entry.adders ||
+        (adders == adder_entry.adders && level_ < adder_entry.ops)) {
+      Store(adder_entry, op, a, b, shift, adders);
+      adder_order_[value] = task_;
+    }
+  }
+
+  void Store(Product_Table::Entry& entry, Op op, int a, int b, int shift, int adders) const {
     entry.ops = static_cast<std::uint8_t>(level_);
     entry.adders = static_cast<std::uint8_t>(adders);
-    order_[value] = task_;
     for (int i = 1; i < size_; ++i)
       entry.nodes[i] = {static_cast<std::uint8_t>(nodes_[i].op), nodes_[i].a,
                         nodes_[i].b, nodes_[i].shift};
@@ -189,8 +215,10 @@ class Program_Enumerator {
                           static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(shift)};
   }
 
-  std::vector<Product_Table::Entry> entries_;
-  std::vector<std::uint32_t> order_;  // the task that made each entry
+  const bool by_adders_;
+  std::vector<Product_Table::Entry> entries_;        // fewest operations first
+  std::vector<Product_Table::Entry> adder_entries_;  // fewest adders first
+  std::vector<std::uint32_t> order_, adder_order_;   // the task that made each
   const std::vector<std::uint32_t> limit_;
   std::vector<std::uint64_t> present_;  // one bit per value of the nodes
   int level_ = 0;
@@ -295,7 +323,8 @@ class Step_Extender {
   const std::vector<std::uint32_t> limit_;
 };
 
-Product_Table::Product_Table(unsigned threads) : entries_(Size) {
+Product_Table::Product_Table(unsigned threads, bool by_adders)
+    : entries_(Size), adder_entries_(by_adders ? Size : 0) {
   // Tasks by level and second node, handed out in order: each enumerator
   // keeps the first of equal entries, and the merge the lowest task, so the
   // table is the one a single enumeration in task order makes.
@@ -312,7 +341,7 @@ Product_Table::Product_Table(unsigned threads) : entries_(Size) {
   // sixteen threads the tasks are too few to gain from more.
   if (threads == 0)
     threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<Program_Enumerator> workers(threads);
+  std::vector<Program_Enumerator> workers(threads, Program_Enumerator(by_adders));
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
   for (Program_Enumerator& worker : workers)
@@ -321,14 +350,19 @@ Product_Table::Product_Table(unsigned threads) : entries_(Size) {
         worker.Run(tasks[i].level, tasks[i].branch, static_cast<std::uint32_t>(i));
     });
   for (std::thread& t : pool) t.join();
-  for (std::uint32_t c = 1; c < Size; ++c) {
-    const Program_Enumerator* best = &workers[0];
-    for (const Program_Enumerator& worker : workers)
-      if (worker.Beats(*best, c)) best = &worker;
-    entries_[c] = best->Entry(c);
+  for (const Product_Measure measure : {Product_Measure::Operations, Product_Measure::Adders}) {
+    if (measure == Product_Measure::Adders && !by_adders) break;
+    std::vector<Entry>& entries =
+        measure == Product_Measure::Adders ? adder_entries_ : entries_;
+    for (std::uint32_t c = 1; c < Size; ++c) {
+      const Program_Enumerator* best = &workers[0];
+      for (const Program_Enumerator& worker : workers)
+        if (worker.Beats(*best, c, measure)) best = &worker;
+      entries[c] = best->Entry(c, measure);
+    }
+    entries[1].ops = 0;
+    entries[1].adders = 0;
   }
-  entries_[1].ops = 0;
-  entries_[1].adders = 0;
   Step_Extender(entries_).Run();
 }
 
@@ -336,9 +370,53 @@ bool Product_Table::Needs_More(std::uint64_t c) const {
   return c > 0 && c < Size && entries_[c].ops > Enumerated;
 }
 
-std::optional<Shift_Add_Plan> Product_Table::Plan(std::uint64_t c) const {
-  if (c == 0 || c >= Size || entries_[c].ops == None) return std::nullopt;
-  const Entry& entry = entries_[c];
+namespace {
+
+bool Fewer_Adders(const Shift_Add_Plan& a, const Shift_Add_Plan& b) {
+  if (a.adders != b.adders) return a.adders < b.adders;
+  return a.ops < b.ops;
+}
+
+}  // namespace
+
+std::optional<Shift_Add_Plan> Product_Table::Plan(std::uint64_t c,
+                                                  Product_Measure measure) const {
+  if (c == 0 || c >= Size) return std::nullopt;
+  if (measure == Product_Measure::Operations) return Unpack(entries_[c]);
+  if (adder_entries_.empty()) return std::nullopt;
+  // Any plan of A adders has a form with no more adders and no larger
+  // values in which each adder is (f << i) +- g or f +- (g << i), f and g
+  // x or earlier adders (a shift common to both operands moves to the
+  // adder's uses), and c is the last adder, shifted once more when even:
+  // at most 2A operations for an odd c, 2A + 1 for an even one. So the
+  // enumeration saw a plan of the fewest adders whenever a plan of one
+  // adder fewer than the best here would have fit in Enumerated operations,
+  // and, among plans of as many adders, every one with fewer operations
+  // than the best when that has at most Enumerated + 1.
+  std::optional<Shift_Add_Plan> best = Unpack(adder_entries_[c]);
+  auto offer = [&best](std::optional<Shift_Add_Plan> plan) {
+    if (plan && (!best || Fewer_Adders(*plan, *best))) best = std::move(plan);
+  };
+  offer(Unpack(entries_[c]));
+  // The odd part's plan shifted: one operation past the enumeration, and
+  // within c's bound, which is the odd part's shifted.
+  const int zeros = product::Trailing_Zeros(c);
+  if (zeros > 0)
+    if (std::optional<Shift_Add_Plan> odd = Unpack(adder_entries_[c >> zeros])) {
+      const int last = static_cast<int>(odd->nodes.size()) - 1;
+      odd->nodes.push_back(Shift_Add_Node{Op::Shl, last, 0, zeros, c});
+      Count_Plan(*odd);
+      offer(std::move(odd));
+    }
+  if (!best) return std::nullopt;
+  const int fewer = best->adders - 1;
+  best->proven = best->ops <= Enumerated + 1 &&
+                 2 * fewer + (c % 2 == 0 ? 1 : 0) <= Enumerated;
+  return best;
+}
+
+std::optional<Shift_Add_Plan> Product_Table::Unpack(const Entry& entry) {
+  if (entry.ops == None) return std::nullopt;
   Shift_Add_Plan plan;
   plan.nodes.push_back(Shift_Add_Node{});
   for (int i = 1; i <= entry.ops; ++i) {
@@ -355,7 +433,11 @@ std::optional<Shift_Add_Plan> Product_Table::Plan(std::uint64_t c) const {
 }
 
 
-const Product_Table& Shared_Product_Table() {
+const Product_Table& Shared_Product_Table(Product_Measure measure) {
+  if (measure == Product_Measure::Adders) {
+    static const Product_Table by_adders(0, true);
+    return by_adders;
+  }
   static const Product_Table table;
   return table;
 }

@@ -19,16 +19,24 @@ class Product_Table {
   static constexpr int Enumerated = 8;             // every program this cheap
 
   // Builds the table on `threads` threads (0: every hardware thread, up to
-  // sixteen): about six seconds of one core in all. The same table for any
+  // sixteen): about six seconds of one core in all, a third more with
+  // by_adders, which keeps the plans by adders too. The same table for any
   // thread count.
-  explicit Product_Table(unsigned threads = 0);
+  explicit Product_Table(unsigned threads = 0, bool by_adders = false);
 
-  // c's plan, for c in [1, Size) (nullopt outside): proven the fewest operations under the
-  // same value bound as Find_Shift_Add_Plan (and the fewest adders among
-  // those when it has at most Enumerated operations). nullopt when c needs
-  // more than Enumerated operations and no plan of one more was found by
-  // extending a table plan by one step.
-  std::optional<Shift_Add_Plan> Plan(std::uint64_t c) const;
+  // c's plan, for c in [1, Size) (nullopt outside). By operations: proven
+  // the fewest operations under the same value bound as Find_Shift_Add_Plan
+  // (and the fewest adders among those when it has at most Enumerated
+  // operations); nullopt when c needs more than Enumerated operations and
+  // no plan of one more was found by extending a table plan by one step.
+  // By adders: the fewest adders, then the fewest operations, among the
+  // plans of up to Enumerated operations, the one of the operation measure
+  // and the odd part's shifted; proven (under the same bound) for the
+  // adder counts the enumeration covers, at least every plan of up to four
+  // adders of an odd c and three of an even one; nullopt from a table not
+  // built by_adders.
+  std::optional<Shift_Add_Plan> Plan(
+      std::uint64_t c, Product_Measure measure = Product_Measure::Operations) const;
 
   // Whether the enumeration proved that c needs more than Enumerated
   // operations.
@@ -48,11 +56,16 @@ class Product_Table {
   friend class Program_Enumerator;
   friend class Step_Extender;
 
-  std::vector<Entry> entries_;
+  static std::optional<Shift_Add_Plan> Unpack(const Entry& entry);
+
+  std::vector<Entry> entries_;        // fewest operations, then adders
+  std::vector<Entry> adder_entries_;  // fewest adders, then operations
 };
 
-// The table, built on first use and shared by every caller after.
-const Product_Table& Shared_Product_Table();
+// The table, built on first use and shared by every caller after; by
+// adders, the one built by_adders, which serves both measures.
+const Product_Table& Shared_Product_Table(
+    Product_Measure measure = Product_Measure::Operations);
 
 // Whether constants first..last hold enough that a search settles slowly
 // (256 or more from 1024 to 65535) for the table's build to cost less than

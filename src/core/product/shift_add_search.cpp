@@ -13,6 +13,7 @@ namespace {
 
 using product::Fewest_Adders;
 using product::Fewest_Operations;
+using product::Fewest_Operations_Within;
 
 // How many search nodes one depth-first pass may visit before it gives up:
 // per level of the exhaustive search, per attempt to improve on the best
@@ -96,15 +97,28 @@ Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure) {
   // cannot go deep enough (wide constants), most of what they find.
   const Shift_Add_Plan digits = Shared_Digit_Plan(c);
   if (measure == Product_Measure::Adders) {
-    // Among plans of the fewest adders, the fewest-operation plan may have
-    // fewer shifts than the one the adder search stops at.
+    // The adder search settles how few adders there can be; the operation
+    // search, kept to that many, how few operations they take, which the
+    // plan the adder search stops at may exceed.
     const Shift_Add_Plan few_adders =
         Fewest_Adders(c, digits, budget.exhaustive, budget.improving);
-    Shift_Add_Plan few_ops = Fewest_Operations(c, few_adders, budget.exhaustive,
-                                                budget.improving);
-    if (!Better(few_ops, few_adders, measure)) return few_adders;
-    few_ops.proven = few_adders.proven;
-    return few_ops;
+    Shift_Add_Plan best = Fewest_Operations_Within(
+        c, few_adders.adders, few_adders, budget.exhaustive, budget.improving);
+    if (Better(few_adders, best, measure)) best = few_adders;
+    best.proven = best.proven && few_adders.proven;
+    // Where a budget ran out on a 16-bit constant, the table's plans. The
+    // table saw every plan of up to Enumerated operations, so one of as
+    // few adders as the search has shown possible takes the fewest
+    // operations among them when it has at most one more.
+    if (!best.proven && c < Product_Table::Size)
+      if (auto tabled = Shared_Product_Table(measure).Plan(c, measure)) {
+        tabled->proven = tabled->proven ||
+                         (few_adders.proven && tabled->adders == few_adders.adders &&
+                          tabled->ops <= Product_Table::Enumerated + 1);
+        if (Better(*tabled, best, measure)) return *tabled;
+        best.proven = tabled->proven && !Better(best, *tabled, measure);
+      }
+    return best;
   }
   // The fewest-adder plan, sought briefly, is often close in operations
   // and lets the operation search stop sooner.
