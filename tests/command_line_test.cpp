@@ -144,7 +144,8 @@ TEST(CommandLine, UsageErrors) {
        "--bits must be from 1 to 64, not 18446744073709551616"},
       {{"-b", "", "3"}, "--bits: '' is not a whole number"},
       {{"-f", "xml", "3"},
-       "--format: unknown format 'xml' (text, json, csv, c, verilog or vhdl)"},
+       "--format: unknown format 'xml' (text, json, csv, c, verilog, vhdl or "
+       "dot)"},
       {{"1"}, "divisor '1' is outside 2 to 1024"},
       {{"1025"}, "divisor '1025' is outside 2 to 1024"},
       {{"2-1025"}, "divisor '2-1025' is outside 2 to 1024"},
@@ -318,6 +319,32 @@ TEST(CommandLine, CodeIsWrittenOncePerName) {
   EXPECT_EQ(count(Shiftdiv({"-m", "5", "-m", "5", "-f", "c"}).out,
                   "shiftdiv_mul_5_32("),
             1u);
+}
+
+// A whole run is one Graphviz graph, closed once after its last result,
+// with a cluster per result of any kind (dot itself reads them in
+// tests/generated/dot_check.py).
+TEST(CommandLine, DotIsOneGraphWithAClusterPerResult) {
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::size_t results;
+  } cases[] = {{{"-f", "dot", "-b", "8", "3", "5-7"}, 4},
+               {{"-f", "dot", "-e", "-s", "-b", "8", "10", "10"}, 2},
+               {{"-f", "dot", "-m", "1", "-m", "3667", "-b", "16"}, 2}};
+  for (const auto& c : cases) {
+    const std::string dot = Shiftdiv(c.args).out;
+    EXPECT_EQ(count(dot, "digraph "), 1u) << c.args[3];
+    EXPECT_EQ(count(dot, "subgraph cluster_"), c.results) << c.args[3];
+    EXPECT_EQ(dot.substr(dot.size() - 3), "\n}\n") << c.args[3];
+  }
 }
 
 // A buffer that takes `room` characters and then refuses, like a full disk.

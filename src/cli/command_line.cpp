@@ -57,6 +57,7 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
         o.adders ? Product_Measure::Adders : Product_Measure::Operations;
     for (const Options::Divisor_Range& range : o.constants)
       if (!Write_Products(range, o.bits, measure, writer, out)) return false;
+    writer.End(out);
     return true;
   }
   for (const Options::Divisor_Range& range : o.divisors) {
@@ -75,6 +76,7 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
       if (!out) return false;
     }
   }
+  writer.End(out);
   return true;
 }
 

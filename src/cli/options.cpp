@@ -48,7 +48,8 @@ const char* const Usage =
     "                      given more than once\n"
     "      --adders        with --multiply: fewest adders first, shifts free\n"
     "                      (the cost of a datapath), then fewest operations\n"
-    "  -f, --format FMT    text (default), json, csv, c, verilog or vhdl\n"
+    "  -f, --format FMT    text (default), json, csv, c, verilog, vhdl or dot\n"
+    "                      (a Graphviz graph of each program's operations)\n"
     "      --stages N      with verilog or vhdl: N register stages (0 to 64,\n"
     "                      default 0, combinational), a latency of N cycles\n"
     "      --valid         with verilog or vhdl: in_valid and out_valid ports\n"
@@ -183,7 +184,8 @@ std::string Parse_Format(std::string_view text, Format& format) {
                  {"csv", Format::Csv},
                  {"c", Format::C},
                  {"verilog", Format::Verilog},
-                 {"vhdl", Format::Vhdl}};
+                 {"vhdl", Format::Vhdl},
+                 {"dot", Format::Dot}};
   for (const auto& f : formats) {
     if (text == f.name) {
       format = f.format;
@@ -191,7 +193,7 @@ std::string Parse_Format(std::string_view text, Format& format) {
     }
   }
   return "--format: unknown format " + Quoted(text) +
-         " (text, json, csv, c, verilog or vhdl)";
+         " (text, json, csv, c, verilog, vhdl or dot)";
 }
 
 // A number, or an inclusive range A-B of them, within [least, most]; what

@@ -11,7 +11,7 @@
 
 namespace shiftdiv {
 
-enum class Format { Text, Json, Csv, C, Verilog, Vhdl };
+enum class Format { Text, Json, Csv, C, Verilog, Vhdl, Dot };
 
 enum class Request_Kind {
   Sum,       // the greedy shift sum and its exact error (the default)

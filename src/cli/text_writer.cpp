@@ -82,6 +82,8 @@ std::unique_ptr<Writer> Make_Writer(Format format, const Hardware& hardware) {
       return Make_Verilog_Writer(hardware);
     case Format::Vhdl:
       return Make_Vhdl_Writer(hardware);
+    case Format::Dot:
+      return Make_Dot_Writer();
     case Format::Text:
       break;
   }

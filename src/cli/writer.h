@@ -23,6 +23,8 @@ class Writer {
   virtual void Write(std::ostream& out, const Sum_Analysis& sum) = 0;
   virtual void Write(std::ostream& out, const Exact_Division& division) = 0;
   virtual void Write(std::ostream& out, const Multiplication& product) = 0;
+  // Called once after the last result, for a format that closes its file.
+  virtual void End(std::ostream&) {}
 };
 
 // "bound" or "exhaustive": the proof as JSON and CSV name it.
@@ -34,6 +36,7 @@ std::unique_ptr<Writer> Make_Text_Writer();
 std::unique_ptr<Writer> Make_Json_Writer();
 std::unique_ptr<Writer> Make_Csv_Writer();
 std::unique_ptr<Writer> Make_C_Writer();
+std::unique_ptr<Writer> Make_Dot_Writer();
 // What the hardware writers add around the arithmetic: register stages
 // (0 for a combinational block) and a valid bit that travels with x.
 struct Hardware {
