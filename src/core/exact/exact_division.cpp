@@ -134,12 +134,10 @@ Core_Program Power_Of_Two(std::uint64_t divisor, int bits, int width, int a) {
 // For a chip, the proof once more, now keeping each statement's largest
 // value, and the cost of the code that keeps names in the narrow types
 // those values allow.
-Exact_Division With_Value_Bounds(Exact_Division division) {
-  if (division.target == Target::Generic) return division;
+// The costs of the code that keeps names in the narrow types the
+// division's largest values allow.
+void Cost_In_Narrow_Types(Exact_Division& division) {
   const Program& p = division.program;
-  if (!Prove_Symbolically(p, division.layout, division.divisor,
-                          std::size_t{1} << 20, &division.largest))
-    throw std::logic_error("a proven division no longer proven");
   const std::vector<int> bits =
       Statement_Bits(p, division.target, division.largest);
   division.cost =
@@ -147,6 +145,14 @@ Exact_Division With_Value_Bounds(Exact_Division division) {
   division.remainder_cost =
       Program_Cost(p, division.layout.quotient_end, p.statements.size(),
                    division.target, &bits);
+}
+
+Exact_Division With_Value_Bounds(Exact_Division division) {
+  if (division.target == Target::Generic) return division;
+  if (!Prove_Symbolically(division.program, division.layout, division.divisor,
+                          std::size_t{1} << 20, &division.largest))
+    throw std::logic_error("a proven division no longer proven");
+  Cost_In_Narrow_Types(division);
   return division;
 }
 
@@ -188,13 +194,8 @@ Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
                                        std::move(found.program), layout, target);
     division.proof = Proof::Exhaustive;
     if (target != Target::Generic) {
-      const Program& p = division.program;
-      division.largest = Largest_By_Trial(p);
-      const std::vector<int> widths = Statement_Bits(p, target, division.largest);
-      division.cost = Program_Cost(p, 0, layout.quotient_end, target, &widths);
-      division.remainder_cost = Program_Cost(p, layout.quotient_end,
-                                             p.statements.size(), target,
-                                             &widths);
+      division.largest = Largest_By_Trial(division.program);
+      Cost_In_Narrow_Types(division);
     }
     if (Cheaper(division.cost, division.remainder_cost, division.ops, best))
       candidates.push_back(std::move(division));

@@ -24,7 +24,15 @@ bool Right_At_Run_Ends(const Reciprocal& r, Wide d, Wide largest) {
   return true;
 }
 
-constexpr std::uint64_t Searched_Multiplier = 1u << 10;
+// x * m with the fewest operations. The search settles small m at once;
+// larger ones take their plan from the table, built once for them all
+// (what a search of a hard m falls back on anyway).
+Shift_Add_Plan Product_Plan(std::uint64_t m) {
+  constexpr std::uint64_t Searched_Multiplier = 1u << 10;
+  const std::optional<Shift_Add_Plan> plan =
+      m < Searched_Multiplier ? std::nullopt : Shared_Product_Table().Plan(m);
+  return plan ? *plan : Find_Shift_Add_Plan(m, Product_Measure::Operations);
+}
 
 }  // namespace
 
@@ -74,16 +82,7 @@ std::vector<Core_Program> Reciprocal_Cores(const Core_Frame& frame, int width) {
     Program& program = core.program;
     Plan_Use use;
     use.result = "p";
-    // The search settles small m at once; larger ones take their plan from
-    // the table, built once for them all (what a search of a hard m falls
-    // back on anyway), so that every product is the fewest operations.
-    const std::optional<Shift_Add_Plan> plan =
-        r.m < Searched_Multiplier ? std::nullopt
-                                  : Shared_Product_Table().Plan(r.m);
-    Append_Plan(
-        program,
-        plan ? *plan : Find_Shift_Add_Plan(r.m, Product_Measure::Operations),
-        use);
+    Append_Plan(program, Product_Plan(r.m), use);
     if (r.a != 0) {
       Statement& p = program.statements.back();
       const auto product = static_cast<std::int32_t>(p.nodes.size() - 1);
@@ -205,16 +204,7 @@ std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
       program.statements.push_back(std::move(bias));
       Plan_Use use;
       use.result = "p";
-      const auto multiplier = static_cast<std::uint64_t>(m);
-      const std::optional<Shift_Add_Plan> plan =
-          multiplier < Searched_Multiplier
-              ? std::nullopt
-              : Shared_Product_Table().Plan(multiplier);
-      Append_Plan(program,
-                  plan ? *plan
-                       : Find_Shift_Add_Plan(multiplier,
-                                             Product_Measure::Operations),
-                  use);
+      Append_Plan(program, Product_Plan(static_cast<std::uint64_t>(m)), use);
       Statement& p = program.statements.back();
       const auto product = static_cast<std::int32_t>(p.nodes.size() - 1);
       const std::int32_t sum =
