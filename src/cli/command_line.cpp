@@ -60,11 +60,18 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
     writer.End(out);
     return true;
   }
+  // Many divisors below 32 bits: their reciprocal products come from the
+  // product table, built once, rather than a search each.
+  constexpr std::uint64_t Divisors_For_Table = 64;
+  std::uint64_t divisors = 0;
+  for (const Options::Divisor_Range& range : o.divisors)
+    divisors += range.last - range.first + 1;
+  Search_Options search;
+  search.target = o.target;
+  search.products_from_table = o.bits < 32 && divisors >= Divisors_For_Table;
   for (const Options::Divisor_Range& range : o.divisors) {
     for (std::uint64_t d = range.first; d <= range.last; ++d) {
       if (o.kind == Request_Kind::Exact) {
-        Search_Options search;
-        search.target = o.target;
         writer.Write(out, Find_Exact_Division(d, o.bits, o.is_signed, search));
       } else {
         const auto divisor = static_cast<std::int32_t>(d);

@@ -183,10 +183,12 @@ std::vector<std::uint64_t> Largest_By_Trial(const Program& program) {
 // The signed reciprocal (Signed_Reciprocal_Programs) that costs less than
 // best, cheapest first, once it is right on every input; else best.
 Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
-                                         Target target, Exact_Division best) {
+                                         const Search_Options& options,
+                                         Exact_Division best) {
+  const Target target = options.target;
   std::vector<Exact_Division> candidates;
-  for (Signed_Reciprocal_Program& found :
-       Signed_Reciprocal_Programs(divisor, bits)) {
+  for (Signed_Reciprocal_Program& found : Signed_Reciprocal_Programs(
+           divisor, bits, target, options.products_from_table, best.cost)) {
     Division_Layout layout;
     layout.quotient = found.quotient_statement;
     layout.quotient_end = found.quotient_statement + 1;
@@ -256,7 +258,7 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     // A signed power of two: (x + ((x >>> 31) & (d - 1))) >>> k is cheaper
     // than the sign handling around a shift.
     if (is_signed && options.reciprocal && largest >= divisor)
-      return Cheaper_Signed_Reciprocal(divisor, bits, options.target,
+      return Cheaper_Signed_Reciprocal(divisor, bits, options,
                                        With_Value_Bounds(std::move(division)));
     return With_Value_Bounds(std::move(division));
   }
@@ -266,7 +268,8 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
   // shift-and-add programs: it is tried in the 32-bit one that such code
   // works in anyway, cheapest first, while it may still win.
   if (bits < 32 && options.reciprocal) {
-    for (const Core_Program& core : Reciprocal_Cores(frame, 32)) {
+    for (const Core_Program& core :
+         Reciprocal_Cores(frame, 32, options.products_from_table, best.cost)) {
       if (!Cheaper(core.cost, core.remainder_cost, core.ops, best)) break;
       if (!proven(core)) continue;
       Exact_Division found = With_Value_Bounds(finish(core));
@@ -276,8 +279,7 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     }
   }
   if (is_signed && options.reciprocal)
-    best = Cheaper_Signed_Reciprocal(divisor, bits, options.target,
-                                     std::move(best));
+    best = Cheaper_Signed_Reciprocal(divisor, bits, options, std::move(best));
   return best;
 }
 

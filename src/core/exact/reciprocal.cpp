@@ -9,6 +9,7 @@
 #include "core/product/product_program.h"
 #include "core/product/product_table.h"
 #include "core/product/shift_add_search.h"
+#include "core/signed_digits.h"
 
 namespace shiftdiv {
 
@@ -24,14 +25,54 @@ bool Right_At_Run_Ends(const Reciprocal& r, Wide d, Wide largest) {
   return true;
 }
 
-// x * m with the fewest operations. The search settles small m at once;
-// larger ones take their plan from the table, built once for them all
-// (what a search of a hard m falls back on anyway).
-Shift_Add_Plan Product_Plan(std::uint64_t m) {
+// x * m with the fewest operations: the search's plan, which settles most
+// m at once and takes the table's where its budget runs out, or straight
+// from the table (built once, about six seconds of one core) when a run
+// of many divisors asks for it.
+Shift_Add_Plan Product_Plan(std::uint64_t m, bool from_table) {
+  // Below 2^10 the search settles at once.
   constexpr std::uint64_t Searched_Multiplier = 1u << 10;
-  const std::optional<Shift_Add_Plan> plan =
-      m < Searched_Multiplier ? std::nullopt : Shared_Product_Table().Plan(m);
-  return plan ? *plan : Find_Shift_Add_Plan(m, Product_Measure::Operations);
+  if (from_table && m >= Searched_Multiplier && m < Product_Table::Size)
+    if (const auto tabled = Shared_Product_Table().Plan(m)) return *tabled;
+  return Find_Shift_Add_Plan(m, Product_Measure::Operations);
+}
+
+// At least this many operations make x * m: with z nonzero signed digits
+// a plan needs ceil(log2 z) adders (each at most doubles the digits) and
+// one shift.
+int Least_Product_Ops(std::uint64_t m) {
+  if (m <= 1) return 0;
+  int digits = 0;
+  for (const int digit : Signed_Digits(m)) digits += digit != 0;
+  int adders = 0;
+  while ((1 << adders) < digits) ++adders;
+  return adders + 1;
+}
+
+// The least any one operation of a 32-bit reciprocal program costs on the
+// target: a bound on what n of them cost, with Least_Product_Ops.
+int Least_Op_Cost(int bits, Target target) {
+  int least = 0;
+  bool first = true;
+  for (const Op op : {Op::Add, Op::And, Op::Shl, Op::Shr}) {
+    for (const std::uint64_t k : {1, 8, 16, 24}) {
+      Program program;
+      program.input_bits = bits;
+      program.width = 32;
+      Statement t;
+      t.name = "t";
+      const std::int32_t x = Append_Node(t, Op::Input);
+      if (op == Op::Add || op == Op::And)
+        Append_Node(t, op, x, x);
+      else
+        Append_Node(t, op, x, -1, k);
+      program.statements.push_back(std::move(t));
+      const int cost = Program_Cost(program, 0, 1, target);
+      least = first ? cost : std::min(least, cost);
+      first = false;
+    }
+  }
+  return least;
 }
 
 }  // namespace
@@ -73,16 +114,22 @@ std::vector<Reciprocal> Exact_Reciprocals(std::uint64_t divisor, Wide largest,
   return found;
 }
 
-std::vector<Core_Program> Reciprocal_Cores(const Core_Frame& frame, int width) {
+std::vector<Core_Program> Reciprocal_Cores(const Core_Frame& frame, int width,
+                                           bool products_from_table,
+                                           int most_cost) {
+  const int op_cost = Least_Op_Cost(frame.bits, frame.target);
   std::vector<Core_Program> cores;
   const Shift_Add_Plan remainder = Remainder_Product(frame.divisor);
   for (const Reciprocal& r :
        Exact_Reciprocals(frame.divisor, frame.largest, width)) {
+    // The product, its addend and the shift.
+    if ((Least_Product_Ops(r.m) + (r.a != 0) + 1) * op_cost > most_cost)
+      continue;
     Core_Program core{Empty_Program(frame.bits, width)};
     Program& program = core.program;
     Plan_Use use;
     use.result = "p";
-    Append_Plan(program, Product_Plan(r.m), use);
+    Append_Plan(program, Product_Plan(r.m, products_from_table), use);
     if (r.a != 0) {
       Statement& p = program.statements.back();
       const auto product = static_cast<std::int32_t>(p.nodes.size() - 1);
@@ -162,7 +209,9 @@ Range Exact_Addends(Wide m, int s, Wide d, Wide lo, Wide hi, bool up) {
 }  // namespace
 
 std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
-    std::uint64_t divisor, int bits) {
+    std::uint64_t divisor, int bits, Target target, bool products_from_table,
+    int most_cost) {
+  const int op_cost = Least_Op_Cost(bits, target);
   std::vector<Signed_Reciprocal_Program> found;
   if (bits < 2 || bits > Most_Signed_Reciprocal_Bits) return found;
   constexpr int Width = 32;
@@ -189,7 +238,10 @@ std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
         const Wide p = x * m + a + (x < 0 ? c : 0);
         fits = fits && p < most_product && -p <= most_product;
       }
-      if (!fits) continue;
+      // The sign's three operations, the product, its addend and the shift.
+      const int least_ops =
+          3 + Least_Product_Ops(static_cast<std::uint64_t>(m)) + (a != 0) + 1;
+      if (!fits || least_ops * op_cost > most_cost) continue;
       Program program;
       program.input_bits = bits;
       program.input_signed = true;
@@ -204,7 +256,10 @@ std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
       program.statements.push_back(std::move(bias));
       Plan_Use use;
       use.result = "p";
-      Append_Plan(program, Product_Plan(static_cast<std::uint64_t>(m)), use);
+      Append_Plan(
+          program,
+          Product_Plan(static_cast<std::uint64_t>(m), products_from_table),
+          use);
       Statement& p = program.statements.back();
       const auto product = static_cast<std::int32_t>(p.nodes.size() - 1);
       const std::int32_t sum =

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/exact/search.h"
+#include "core/target_cost.h"
 
 namespace shiftdiv {
 
@@ -29,8 +30,13 @@ std::vector<Reciprocal> Exact_Reciprocals(std::uint64_t divisor, Wide largest,
 
 // The core programs of those reciprocals at the given width (statements
 // p = n * m + a, q = p >> s, r = n - q * d), cheapest first on the frame's
-// target. Empty where no product fits.
-std::vector<Core_Program> Reciprocal_Cores(const Core_Frame& frame, int width);
+// target. Empty where no product fits. The products come from the product
+// table when products_from_table is set, else from their own searches;
+// either way with the fewest operations. Reciprocals whose quotient must
+// cost more than most_cost on the target are left out unbuilt.
+std::vector<Core_Program> Reciprocal_Cores(const Core_Frame& frame, int width,
+                                           bool products_from_table,
+                                           int most_cost);
 
 // C's truncating x / d and x % d of a signed x of `bits` bits (at most
 // Most_Signed_Reciprocal_Bits) in 32-bit words, with arithmetic shifts:
@@ -49,7 +55,8 @@ struct Signed_Reciprocal_Program {
   std::size_t quotient_statement = 0;
 };
 std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
-    std::uint64_t divisor, int bits);
+    std::uint64_t divisor, int bits, Target target, bool products_from_table,
+    int most_cost);
 
 }  // namespace shiftdiv
 
