@@ -50,29 +50,30 @@ int Least_Product_Ops(std::uint64_t m) {
 }
 
 // The least any one operation of a 32-bit reciprocal program costs on the
-// target: a bound on what n of them cost, with Least_Product_Ops.
+// target: a bound on what n of them cost, with Least_Product_Ops. Each
+// operation is costed on a computed operand (t = x + x), which no leaf's
+// copy makes dearer, as what it adds to t's cost.
 int Least_Op_Cost(int bits, Target target) {
-  int least = 0;
-  bool first = true;
-  for (const Op op : {Op::Add, Op::And, Op::Shl, Op::Shr}) {
-    for (const std::uint64_t k : {1, 8, 16, 24}) {
-      Program program;
-      program.input_bits = bits;
-      program.width = 32;
-      Statement t;
-      t.name = "t";
-      const std::int32_t x = Append_Node(t, Op::Input);
-      if (op == Op::Add || op == Op::And)
-        Append_Node(t, op, x, x);
-      else
-        Append_Node(t, op, x, -1, k);
-      program.statements.push_back(std::move(t));
-      const int cost = Program_Cost(program, 0, 1, target);
-      least = first ? cost : std::min(least, cost);
-      first = false;
-    }
-  }
-  return least;
+  Program program;
+  program.input_bits = bits;
+  program.width = 32;
+  Statement t;
+  t.name = "t";
+  const std::int32_t x = Append_Node(t, Op::Input);
+  const std::int32_t sum = Append_Node(t, Op::Add, x, x);
+  program.statements.push_back(t);
+  const int base = Program_Cost(program, 0, 1, target);
+  int least = base;
+  const auto try_node = [&](Op op, std::int32_t b, std::uint64_t k) {
+    Statement with = t;
+    Append_Node(with, op, sum, b, k);
+    program.statements[0] = std::move(with);
+    least = std::min(least, Program_Cost(program, 0, 1, target) - base);
+  };
+  for (const Op op : {Op::Add, Op::Sub, Op::And}) try_node(op, sum, 0);
+  for (const Op op : {Op::Shl, Op::Shr, Op::Sar})
+    for (std::uint64_t k = 1; k < 32; ++k) try_node(op, -1, k);
+  return std::max(least, 0);
 }
 
 }  // namespace
