@@ -291,32 +291,34 @@ TEST(CommandLine, TargetReportsItsCost) {
             std::string::npos);
 }
 
+// How often what occurs in text.
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 // Generated code defines each function once, so a divisor listed twice
 // still compiles.
 TEST(CommandLine, CodeIsWrittenOncePerName) {
-  const auto count = [](const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + 1)) {
-      ++n;
-    }
-    return n;
-  };
   const std::string c = Shiftdiv({"-f", "c", "-b", "8", "10", "10", "9-11"}).out;
-  EXPECT_EQ(count(c, "shiftdiv_approx_10_8("), 1u);
-  EXPECT_EQ(count(c, "shiftdiv_approx_9_8("), 1u);
+  EXPECT_EQ(Occurrences(c, "shiftdiv_approx_10_8("), 1u);
+  EXPECT_EQ(Occurrences(c, "shiftdiv_approx_9_8("), 1u);
   const std::string v =
       Shiftdiv({"-e", "-f", "verilog", "-b", "8", "10", "10"}).out;
-  EXPECT_EQ(count(v, "module shiftdiv_div_10_8 "), 1u);
+  EXPECT_EQ(Occurrences(v, "module shiftdiv_div_10_8 "), 1u);
   const std::string vhdl =
       Shiftdiv({"-e", "-f", "vhdl", "-b", "8", "10", "10", "-s", "10"}).out;
-  EXPECT_EQ(count(vhdl, "entity shiftdiv_sdiv_10_8 is"), 1u);
+  EXPECT_EQ(Occurrences(vhdl, "entity shiftdiv_sdiv_10_8 is"), 1u);
   // --stages 0 is the combinational block itself.
   for (const char* format : {"verilog", "vhdl"}) {
     EXPECT_EQ(Shiftdiv({"-e", "-f", format, "--stages", "0", "10"}).out,
               Shiftdiv({"-e", "-f", format, "10"}).out);
   }
-  EXPECT_EQ(count(Shiftdiv({"-m", "5", "-m", "5", "-f", "c"}).out,
+  EXPECT_EQ(Occurrences(Shiftdiv({"-m", "5", "-m", "5", "-f", "c"}).out,
                   "shiftdiv_mul_5_32("),
             1u);
 }
@@ -325,14 +327,6 @@ TEST(CommandLine, CodeIsWrittenOncePerName) {
 // with a cluster per result of any kind (dot itself reads them in
 // tests/generated/dot_check.py).
 TEST(CommandLine, DotIsOneGraphWithAClusterPerResult) {
-  const auto count = [](const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + 1)) {
-      ++n;
-    }
-    return n;
-  };
   const struct {
     std::vector<std::string> args;
     std::size_t results;
@@ -341,8 +335,8 @@ TEST(CommandLine, DotIsOneGraphWithAClusterPerResult) {
                {{"-f", "dot", "-m", "1", "-m", "3667", "-b", "16"}, 2}};
   for (const auto& c : cases) {
     const std::string dot = Shiftdiv(c.args).out;
-    EXPECT_EQ(count(dot, "digraph "), 1u) << c.args[3];
-    EXPECT_EQ(count(dot, "subgraph cluster_"), c.results) << c.args[3];
+    EXPECT_EQ(Occurrences(dot, "digraph "), 1u) << c.args[3];
+    EXPECT_EQ(Occurrences(dot, "subgraph cluster_"), c.results) << c.args[3];
     EXPECT_EQ(dot.substr(dot.size() - 3), "\n}\n") << c.args[3];
   }
 }
