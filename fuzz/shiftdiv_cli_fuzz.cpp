@@ -15,9 +15,10 @@
 namespace {
 
 // The fuzzer explores the options, not the arithmetic's running time: an
-// exact division above 12 bits may search and prove for a good part of a
-// second in the fuzzer's instrumented build, so may the product search for
-// a constant above 2^12, and a long table multiplies any request. Such
+// exact division above 10 bits may search and prove for a good part of a
+// second in the fuzzer's instrumented build, or build the product table of
+// its reciprocals for several, so may the product search for a constant
+// above 2^12, and a long table multiplies any request. Such
 // requests are parsed (that is what is being fuzzed) but not run.
 bool Too_Slow_To_Run(int argc, char** argv) {
   const shiftdiv::Parsed_Options parsed = shiftdiv::Parse_Options(argc, argv);
@@ -32,7 +33,7 @@ bool Too_Slow_To_Run(int argc, char** argv) {
     wide_constant = wide_constant || range.last >= (1u << 12);
   }
   const bool exact = o.kind == shiftdiv::Request_Kind::Exact;
-  return divisors > (exact ? 4 : 64) || (exact && o.bits > 12) ||
+  return divisors > (exact ? 4 : 64) || (exact && o.bits > 10) ||
          constants > 16 || wide_constant;
 }
 

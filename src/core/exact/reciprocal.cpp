@@ -216,7 +216,7 @@ std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
   std::vector<Signed_Reciprocal_Program> found;
   if (bits < 2 || bits > Most_Signed_Reciprocal_Bits) return found;
   constexpr int Width = 32;
-  constexpr int Most_Found = 32;
+  constexpr int Most_Found = 6;
   const Wide d = divisor, half = Power_Of_Two_Wide(bits - 1);
   const Wide most_product = Power_Of_Two_Wide(Width - 1);
   const Shift_Add_Plan remainder = Remainder_Product(divisor);
