@@ -1,11 +1,10 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "cli/in_order.h"
 #include "cli/options.h"
 #include "cli/writer.h"
 #include "core/error_analysis.h"
@@ -19,44 +18,25 @@ namespace {
 
 constexpr const char* Program_Name = "shiftdiv: ";
 
-// The products of a range, a block at a time on every hardware thread
-// (each product is independent and deterministic), written in order;
-// false as soon as the output fails.
-bool Write_Products(const Options::Divisor_Range& range, int bits,
-                    Product_Measure measure, Writer& writer,
-                    std::ostream& out) {
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  const std::uint64_t block = 4 * std::uint64_t{threads};
-  const bool from_table = Table_Pays_Off(range.first, range.last);
-  std::vector<Multiplication> results;
-  for (std::uint64_t first = range.first;; first += block) {
-    const std::uint64_t count = std::min(block, range.last - first + 1);
-    results.assign(count, Multiplication{});
-    std::atomic<std::uint64_t> next{0};
-    std::vector<std::thread> pool;
-    for (std::uint64_t t = 0; t < std::min<std::uint64_t>(threads, count); ++t)
-      pool.emplace_back([&] {
-        for (std::uint64_t i; (i = next++) < count;)
-          results[i] = Multiply_By_Constant(first + i, bits, measure, from_table);
-      });
-    for (std::thread& helper : pool) helper.join();
-    for (const Multiplication& product : results) {
-      writer.Write(out, product);
-      if (!out) return false;
-    }
-    if (range.last - first < block) return true;
-  }
-}
-
-// Writes every request; false as soon as the output fails, so that a
-// closed or full output stops the work.
+// Writes every request, each range's results made on every hardware thread
+// and written in order; false as soon as the output fails, so that a closed
+// or full output stops the work.
 bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
   writer.Begin(out, o.kind, o.target);
+  auto write = [&](const auto& result) {
+    writer.Write(out, result);
+    return static_cast<bool>(out);
+  };
   if (o.kind == Request_Kind::Multiply) {
     const Product_Measure measure =
         o.adders ? Product_Measure::Adders : Product_Measure::Operations;
-    for (const Options::Divisor_Range& range : o.constants)
-      if (!Write_Products(range, o.bits, measure, writer, out)) return false;
+    for (const Options::Divisor_Range& range : o.constants) {
+      const bool from_table = Table_Pays_Off(range.first, range.last);
+      auto product = [&](std::uint64_t i) {
+        return Multiply_By_Constant(range.first + i, o.bits, measure, from_table);
+      };
+      if (!Write_In_Order(range.last - range.first + 1, product, write)) return false;
+    }
     writer.End(out);
     return true;
   }
@@ -70,18 +50,20 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
   search.target = o.target;
   search.products_from_table = o.bits < 32 && divisors >= Divisors_For_Table;
   for (const Options::Divisor_Range& range : o.divisors) {
-    for (std::uint64_t d = range.first; d <= range.last; ++d) {
-      if (o.kind == Request_Kind::Exact) {
-        writer.Write(out, Find_Exact_Division(d, o.bits, o.is_signed, search));
-      } else {
-        const auto divisor = static_cast<std::int32_t>(d);
-        const Term_List terms =
-            o.by_precision ? Decompose_By_Precision(divisor, o.precision)
-                           : Decompose_By_Count(divisor, o.terms);
-        writer.Write(out, Analyse_Sum(divisor, Real_Terms(terms), o.bits));
-      }
-      if (!out) return false;
-    }
+    const std::uint64_t count = range.last - range.first + 1;
+    const bool wrote =
+        o.kind == Request_Kind::Exact
+            ? Write_In_Order(count, [&](std::uint64_t i) {
+                return Find_Exact_Division(range.first + i, o.bits, o.is_signed, search);
+              }, write)
+            : Write_In_Order(count, [&](std::uint64_t i) {
+                const auto divisor = static_cast<std::int32_t>(range.first + i);
+                const Term_List terms =
+                    o.by_precision ? Decompose_By_Precision(divisor, o.precision)
+                                   : Decompose_By_Count(divisor, o.terms);
+                return Analyse_Sum(divisor, Real_Terms(terms), o.bits);
+              }, write);
+    if (!wrote) return false;
   }
   writer.End(out);
   return true;

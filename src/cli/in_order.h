@@ -1,0 +1,77 @@
+// Runs a job for each index of a range on every hardware thread and hands
+// the results to a writer in index order, as they come: the work of a range
+// spread over the cores, the output the same as one thread's.
+#ifndef SHIFTDIV_IN_ORDER_H
+#define SHIFTDIV_IN_ORDER_H
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace shiftdiv {
+
+// Calls write(make(i)) for i = 0 .. count - 1 in that order, make on every
+// hardware thread (make must be safe to call concurrently; its results must
+// not depend on the order). A free worker takes the next index, so one slow
+// job holds up no other, and at most a window of results waits to be
+// written. Stops early, with false, as soon as write returns false.
+template <typename Make, typename Write>
+bool Write_In_Order(std::uint64_t count, const Make& make, const Write& write) {
+  using Result = decltype(make(std::uint64_t{0}));
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::uint64_t window = 64 * std::uint64_t{threads};
+  std::vector<std::optional<Result>> slots(std::min(window, count));
+  std::mutex lock;
+  std::condition_variable ready, room;  // slot `written` filled; window freed
+  std::uint64_t next = 0, written = 0;
+  bool stop = false;
+  auto work = [&] {
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+      room.wait(held, [&] { return stop || next == count || next - written < window; });
+      if (stop || next == count) return;
+      const std::uint64_t i = next++;
+      held.unlock();
+      Result result = make(i);
+      held.lock();
+      slots[i % window] = std::move(result);
+      if (i == written) ready.notify_one();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::min<std::uint64_t>(threads, count); ++t) pool.emplace_back(work);
+  // The writer takes every result ready in order at once, then writes them
+  // with the lock released.
+  bool good = true;
+  std::vector<Result> batch;
+  {
+    std::unique_lock<std::mutex> held(lock);
+    while (good && written != count) {
+      ready.wait(held, [&] { return slots[written % window].has_value(); });
+      batch.clear();
+      for (std::optional<Result>* slot; written != count &&
+                                        (slot = &slots[written % window])->has_value();
+           ++written) {
+        batch.push_back(std::move(**slot));
+        slot->reset();
+      }
+      room.notify_all();
+      held.unlock();
+      for (const Result& result : batch)
+        if (good) good = write(result);
+      held.lock();
+    }
+    stop = true;
+    room.notify_all();
+  }
+  for (std::thread& worker : pool) worker.join();
+  return good;
+}
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_IN_ORDER_H

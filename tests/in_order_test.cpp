@@ -1,0 +1,49 @@
+// Results of a range made on many threads reach the writer in index order,
+// and a writer that fails stops the work.
+#include "cli/in_order.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace shiftdiv {
+namespace {
+
+TEST(WriteInOrder, UnevenJobsArriveInIndexOrder) {
+  // Early indices take longest, so later ones finish first on other threads.
+  for (const std::uint64_t count : {1u, 7u, 5000u}) {
+    std::vector<std::uint64_t> seen;
+    const bool wrote = Write_In_Order(
+        count,
+        [&](std::uint64_t i) {
+          if (i < 8) std::this_thread::sleep_for(std::chrono::milliseconds(8 - i));
+          return i * i;
+        },
+        [&](std::uint64_t square) {
+          seen.push_back(square);
+          return true;
+        });
+    EXPECT_TRUE(wrote);
+    ASSERT_EQ(seen.size(), count);
+    for (std::uint64_t i = 0; i < count; ++i) EXPECT_EQ(seen[i], i * i) << i;
+  }
+}
+
+TEST(WriteInOrder, FailedWriteStopsTheWork) {
+  std::atomic<std::uint64_t> made{0};
+  std::uint64_t written = 0;
+  const std::uint64_t count = std::uint64_t{1} << 40;  // never finished
+  const bool wrote = Write_In_Order(
+      count, [&](std::uint64_t i) { ++made; return i; },
+      [&](std::uint64_t) { return ++written < 100; });
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(written, 100u);
+  EXPECT_LT(made.load(), count);
+}
+
+}  // namespace
+}  // namespace shiftdiv
