@@ -99,6 +99,28 @@ TEST(Product, FewestAddersThenFewestOperations) {
   }
 }
 
+// Fewest operations, then the fewest adders among plans of that many: a
+// constant searched alone agrees with the table, where the search's first
+// plan had one adder more (3667: 7 operations with 4 adders or 5).
+TEST(Product, FewestOperationsThenFewestAdders) {
+  struct Case {
+    std::uint64_t c;
+    int ops, adders;
+  };
+  const Case cases[] = {{3667, 7, 4},  {53283, 7, 4}, {59348, 7, 4},
+                        {13398, 8, 4}, {41956, 8, 4}, {42012, 8, 4}};
+  for (const Case& k : cases) {
+    for (const bool from_table : {false, true}) {
+      const Multiplication product =
+          Multiply_By_Constant(k.c, 16, Product_Measure::Operations, from_table);
+      EXPECT_EQ(product.ops, k.ops) << k.c << " " << from_table;
+      EXPECT_EQ(product.adders, k.adders) << k.c << " " << from_table;
+      EXPECT_TRUE(product.proven) << k.c << " " << from_table;
+      Expect_Exact_On_Sixteen_Bits(product);
+    }
+  }
+}
+
 // The width is that of the largest product, (2^B - 1) * C, under either
 // measure: a power of two is x shifted, one bit short of B plus its bit
 // length, and a one- or two-bit x leaves a C near a power of two short too.

@@ -72,8 +72,13 @@ Multiplication Multiply_By_Constant(std::uint64_t constant, int bits,
     // The few the table cannot settle by adders are searched for.
     if (tabled && !tabled->proven) tabled.reset();
   }
+  // The table's plans by operations take the fewest adders among them
+  // already; a search's may not.
   const Shift_Add_Plan plan =
-      tabled ? *tabled : Find_Shift_Add_Plan(constant, measure);
+      tabled ? *tabled
+      : measure == Product_Measure::Operations
+          ? Fewest_Adders_At_Its_Operations(constant, Find_Shift_Add_Plan(constant, measure))
+          : Find_Shift_Add_Plan(constant, measure);
   Multiplication result;
   result.constant = constant;
   result.bits = bits;

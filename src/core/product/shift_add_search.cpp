@@ -1,5 +1,6 @@
 #include "core/product/shift_add_search.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/product/adder_search.h"
@@ -131,6 +132,22 @@ Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure) {
   // Where the budget does not settle a 16-bit constant, the table does.
   if (!plan.proven && c < Product_Table::Size)
     if (const auto tabled = Shared_Product_Table().Plan(c)) return *tabled;
+  return plan;
+}
+
+Shift_Add_Plan Fewest_Adders_At_Its_Operations(std::uint64_t c, Shift_Add_Plan plan) {
+  const Budget& budget = c < (1u << 16) ? Narrow_Budget : Wide_Budget;
+  const Shift_Add_Plan start = Fewest_Adders(c, Shared_Digit_Plan(c), budget.starting,
+                                             budget.starting);
+  // The search capped at one adder fewer each time, down to the adders of
+  // the fewest-adder plan, for as long as it still finds as few operations.
+  for (int cap = plan.adders - 1; cap >= start.adders; --cap) {
+    Shift_Add_Plan fewer =
+        Fewest_Operations_Within(c, cap, start, budget.exhaustive, budget.improving);
+    if (fewer.ops > plan.ops || fewer.adders >= plan.adders) break;
+    fewer.proven = plan.proven;
+    plan = std::move(fewer);
+  }
   return plan;
 }
 

@@ -48,6 +48,11 @@ enum class Product_Measure : std::uint8_t {
 // that every c below 2^16 is proven. Deterministic.
 Shift_Add_Plan Find_Shift_Add_Plan(std::uint64_t c, Product_Measure measure);
 
+// plan, a plan for x * c, or one of as few operations with fewer adders
+// where the search finds one: what a product by operations prints, so that
+// a constant searched alone takes as few adders as the table's plan.
+Shift_Add_Plan Fewest_Adders_At_Its_Operations(std::uint64_t c, Shift_Add_Plan plan);
+
 // A condition on whole plans, beyond their cost.
 using Plan_Filter = std::function<bool(const Shift_Add_Plan&)>;
 
