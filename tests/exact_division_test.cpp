@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/exact/symbolic_proof.h"
@@ -251,6 +252,59 @@ TEST(ProveExact, BothProofsRejectACandidateOneCorrectionOrOneStepShort) {
                                       Proof::Exhaustive);
     }
   }
+}
+
+// Estimates whose truncations correlate, which the bounds cannot prove:
+// proven at both ends of every run of equal quotient, as cheap as the
+// programs an exhaustive trial of all 2^32 inputs once gave (and z3 proves
+// in tests/generated/smt_check.py), and dearer with the proof turned off.
+TEST(ProveExact, RunEndsProveCorrelatedEstimates) {
+  struct Case {
+    std::uint64_t divisor;
+    int ops;
+  };
+  for (const Case& k : {Case{6, 16}, Case{22, 17}, Case{100, 17}}) {
+    const Exact_Division found = Find_Exact_Division(k.divisor, 32);
+    EXPECT_EQ(found.proof, Proof::Run_Ends) << k.divisor;
+    EXPECT_LE(found.ops, k.ops) << k.divisor;
+    EXPECT_TRUE(Prove_Exact(found, Proof::Run_Ends)) << k.divisor;
+    Search_Options quick;
+    quick.run_end_budget = 0;
+    const Exact_Division bound = Find_Exact_Division(k.divisor, 32, false, quick);
+    EXPECT_EQ(bound.proof, Proof::Bound) << k.divisor;
+    EXPECT_GT(bound.ops, found.ops) << k.divisor;
+  }
+}
+
+TEST(ProveExact, RunEndsRejectBrokenEstimatesAndCorrections) {
+  const Exact_Division found = Find_Exact_Division(100, 32);
+  ASSERT_EQ(found.proof, Proof::Run_Ends);
+  const std::size_t estimate = found.claim.estimate;
+  ASSERT_LT(estimate, found.layout.quotient);
+  // The correction's comparison one off: wrong at r0 = 99 only.
+  Exact_Division off = found;
+  bool changed = false;
+  for (Node& node : off.program.statements[found.layout.quotient].nodes)
+    if (node.op == Op::Greater) node.imm -= 1, changed = true;
+  ASSERT_TRUE(changed);
+  EXPECT_FALSE(Prove_Exact(off, Proof::Run_Ends));
+  // No correction: the estimate alone is a quotient one short at times.
+  EXPECT_FALSE(Prove_Exact(Dropping(found, found.layout.quotient), Proof::Run_Ends));
+  // One step of the estimate short: far off on most runs.
+  Exact_Division short_step = Dropping(found, estimate - 1);
+  short_step.claim.estimate = estimate - 1;
+  EXPECT_FALSE(Prove_Exact(short_step, Proof::Run_Ends));
+  // A claim of less slack than the correction needs somewhere.
+  Exact_Division tight = found;
+  tight.claim.most_short = 0;
+  EXPECT_FALSE(Prove_Exact(tight, Proof::Run_Ends));
+  // An estimate that falls as x grows, (x >> 12) - (x >> 2), is not of
+  // the shape.
+  Exact_Division falling = found;
+  Node& difference = falling.program.statements[0].nodes.back();
+  ASSERT_EQ(difference.op, Op::Sub);
+  std::swap(difference.a, difference.b);
+  EXPECT_FALSE(Prove_Exact(falling, Proof::Run_Ends));
 }
 
 // A proof that fails after its threads start charges the search the same

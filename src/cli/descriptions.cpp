@@ -75,10 +75,13 @@ std::string Exact_Headline(const Exact_Division& division) {
 }
 
 std::string Proof_Text(const Exact_Division& division) {
-  return division.proof == Proof::Bound
-             ? "proven by a bound on the remainder"
-             : "proven by trying all 2^" + Number_Text(division.bits) +
-                   " inputs";
+  switch (division.proof) {
+    case Proof::Bound: return "proven by a bound on the remainder";
+    case Proof::Exhaustive:
+      return "proven by trying all 2^" + Number_Text(division.bits) + " inputs";
+    case Proof::Run_Ends: break;
+  }
+  return "proven by the estimate at both ends of every run of equal quotient";
 }
 
 std::string Work_Type(int width) {

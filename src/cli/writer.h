@@ -27,9 +27,11 @@ class Writer {
   virtual void End(std::ostream&) {}
 };
 
-// "bound" or "exhaustive": the proof as JSON and CSV name it.
+// "bound", "exhaustive" or "run-ends": the proof as JSON and CSV name it.
 inline const char* Proof_Name(Proof proof) {
-  return proof == Proof::Bound ? "bound" : "exhaustive";
+  return proof == Proof::Bound        ? "bound"
+         : proof == Proof::Exhaustive ? "exhaustive"
+                                      : "run-ends";
 }
 
 std::unique_ptr<Writer> Make_Text_Writer();

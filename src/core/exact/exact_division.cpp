@@ -149,7 +149,12 @@ void Cost_In_Narrow_Types(Exact_Division& division) {
 
 Exact_Division With_Value_Bounds(Exact_Division division) {
   if (division.target == Target::Generic) return division;
-  if (!Prove_Symbolically(division.program, division.layout, division.divisor,
+  // The run ends bound the estimate, not every statement: each may take
+  // any value of the width.
+  if (division.proof == Proof::Run_Ends) {
+    division.largest.assign(division.program.statements.size(),
+                            Low_Mask(division.program.width));
+  } else if (!Prove_Symbolically(division.program, division.layout, division.divisor,
                           std::size_t{1} << 20, &division.largest))
     throw std::logic_error("a proven division no longer proven");
   Cost_In_Narrow_Types(division);
@@ -229,15 +234,41 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                      : Unsigned_Of(core, divisor, bits, options.target);
   };
   std::size_t left = options.search_budget;
-  auto proven = [&](const Core_Program& core) {
+  // On AVR the bound proof's largest values narrow the code's types, which
+  // the run ends do not give: there a cheaper-looking program could cost
+  // more.
+  std::uint64_t runs_left =
+      is_signed || options.target == Target::Avr ? 0 : options.run_end_budget;
+  auto proven = [&](Core_Program& core) {
     const Exact_Division division = finish(core);
     const std::size_t budget =
         std::max(Search_Options::Spent_Budget,
                  std::min(options.proof_budget, left));
-    const bool shown = Prove_Symbolically(division.program, division.layout,
-                                          divisor, budget);
+    bool shown = Prove_Symbolically(division.program, division.layout,
+                                    divisor, budget);
     left -= std::min(left, Last_Proof_Cases());
+    // Where the bound proof fails on an estimate and its correction, the
+    // estimate's truncations may correlate: the run ends settle it, while
+    // the budget lasts.
+    if (!shown && core.most_short >= 0 && runs_left > 0) {
+      const Run_End_Claim claim{core.estimate, core.least_short, core.most_short};
+      if (const std::optional<bool> ends = Prove_By_Run_Ends(
+              division.program, division.layout, divisor, claim, runs_left)) {
+        runs_left -= std::min<std::uint64_t>(runs_left,
+                                            Low_Mask(bits) / divisor + 1);
+        shown = core.run_ends = *ends;
+      }
+    }
     return shown;
+  };
+  // The division of a proven core, with the proof that showed it.
+  auto proven_division = [&](const Core_Program& core) {
+    Exact_Division division = finish(core);
+    if (core.run_ends) {
+      division.proof = Proof::Run_Ends;
+      division.claim = Run_End_Claim{core.estimate, core.least_short, core.most_short};
+    }
+    return With_Value_Bounds(std::move(division));
   };
   std::optional<Core_Program> simple;
   if (largest < static_cast<Wide>(divisor)) {
@@ -263,16 +294,16 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     return With_Value_Bounds(std::move(division));
   }
   const Core_Frame frame{divisor, bits, largest, width, options.target};
-  Exact_Division best = With_Value_Bounds(finish(Search_Core(frame, proven)));
+  Exact_Division best = proven_division(Search_Core(frame, proven));
   // The reciprocal's product needs a wider word than a narrow width's
   // shift-and-add programs: it is tried in the 32-bit one that such code
   // works in anyway, cheapest first, while it may still win.
   if (bits < 32 && options.reciprocal) {
-    for (const Core_Program& core :
+    for (Core_Program& core :
          Reciprocal_Cores(frame, 32, options.products_from_table, best.cost)) {
       if (!Cheaper(core.cost, core.remainder_cost, core.ops, best)) break;
       if (!proven(core)) continue;
-      Exact_Division found = With_Value_Bounds(finish(core));
+      Exact_Division found = proven_division(core);
       if (Cheaper(found.cost, found.remainder_cost, found.ops, best))
         best = std::move(found);
       break;
@@ -289,6 +320,10 @@ bool Prove_Exact(const Exact_Division& division, Proof proof,
   if (proof == Proof::Bound)
     return Prove_Symbolically(p, division.layout, division.divisor,
                               std::size_t{1} << 20);
+  if (proof == Proof::Run_Ends)
+    return Prove_By_Run_Ends(p, division.layout, division.divisor, division.claim,
+                             ~std::uint64_t{0})
+        .value_or(false);
   if (division.layout.quotient_end == 0 || division.layout.quotient_end > p.statements.size())
     return false;
   return Check_Division(p, division.layout.quotient_end - 1, p.statements.size() - 1,

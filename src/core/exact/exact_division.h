@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/exact/run_end_proof.h"
 #include "core/exact/symbolic_proof.h"
 #include "core/exact/trial_check.h"
 #include "core/straight_line.h"
@@ -19,6 +20,7 @@ namespace shiftdiv {
 enum class Proof {
   Bound,       // the symbolic proof (Prove_Symbolically): what is printed
   Exhaustive,  // every input tried (Check_Division): a check, up to 40 bits
+  Run_Ends,    // the estimate at both ends of every run (Prove_By_Run_Ends)
 };
 
 struct Exact_Division {
@@ -41,6 +43,7 @@ struct Exact_Division {
   // type (Statement_Bits); empty otherwise.
   std::vector<std::uint64_t> largest;
   Proof proof = Proof::Bound;
+  Run_End_Claim claim;  // what Proof::Run_Ends showed of the estimate
 };
 
 struct Search_Options {
@@ -61,6 +64,11 @@ struct Search_Options {
   // once (about six seconds of one core), rather than a search each: for a
   // run of many divisors. The operation counts are the same either way.
   bool products_from_table = false;
+  // Runs of equal quotient that the proofs by run ends (Prove_By_Run_Ends)
+  // of one unsigned search of at most 32 bits may try together, where the
+  // bound proof fails on a cheaper candidate: 2^31 runs, all of /2 or three
+  // tries of /6, take about 14 s of one core. 0 (--quick) tries none.
+  std::uint64_t run_end_budget = std::uint64_t{1} << 31;
 };
 
 // The cheapest program found on the options' target: the lowest quotient

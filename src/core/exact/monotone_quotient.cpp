@@ -6,16 +6,27 @@
 
 namespace shiftdiv {
 
+// f(v) = sum of c_i floor(v / 2^j_i) grows by the sum of c_i over j_i <= t
+// where v + 1 is an odd multiple of 2^t: it never falls as v grows
+// exactly when no such prefix sum is negative.
+bool Never_Falls(std::vector<Shifted> terms) {
+  std::sort(terms.begin(), terms.end(),
+            [](const Shifted& a, const Shifted& b) { return a.shift < b.shift; });
+  int sum = 0;
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    sum += terms[i].sign;
+    const bool last_of_shift =
+        i + 1 == terms.size() || terms[i + 1].shift != terms[i].shift;
+    if (last_of_shift && sum < 0) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // A value read by a statement: the input, or an earlier statement.
 using Leaf = std::size_t;
 constexpr Leaf Input_Leaf = Division_Layout::From_Input;
-
-struct Shifted {
-  int sign;
-  int shift;
-};
 
 // Collects node i as sign times a sum of +-(leaf >> j) over one leaf;
 // false for any other shape.
@@ -42,22 +53,6 @@ bool Collect(const std::vector<Node>& nodes, std::int32_t i, int sign,
              Collect(nodes, n.b, -sign, leaf, terms);
     default: return false;
   }
-}
-
-// f(v) = sum of c_i floor(v / 2^j_i) grows by the sum of c_i over j_i <= t
-// where v + 1 is an odd multiple of 2^t: it never falls as v grows
-// exactly when no such prefix sum is negative.
-bool Never_Falls(std::vector<Shifted> terms) {
-  std::sort(terms.begin(), terms.end(),
-            [](const Shifted& a, const Shifted& b) { return a.shift < b.shift; });
-  int sum = 0;
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    sum += terms[i].sign;
-    const bool last_of_shift =
-        i + 1 == terms.size() || terms[i + 1].shift != terms[i].shift;
-    if (last_of_shift && sum < 0) return false;
-  }
-  return true;
 }
 
 // How far f can fall, f(v) - f(v') for v' >= v - fall_of_v: f(v) is
@@ -115,6 +110,17 @@ std::optional<Wide> Affine_Slope(
 }
 
 }  // namespace
+
+std::optional<Shift_Sum> As_Shift_Sum(const Statement& statement) {
+  std::optional<Leaf> leaf;
+  Shift_Sum sum;
+  if (statement.nodes.empty() ||
+      !Collect(statement.nodes, static_cast<std::int32_t>(statement.nodes.size()) - 1, 1,
+               leaf, sum.terms))
+    return std::nullopt;
+  sum.leaf = *leaf;
+  return sum;
+}
 
 Monotone_Quotient::Monotone_Quotient(const Program& program,
                                      const Division_Layout& layout,

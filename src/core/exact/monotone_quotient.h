@@ -18,6 +18,23 @@
 
 namespace shiftdiv {
 
+// One term +-(v >> shift) of a sum of shifts.
+struct Shifted {
+  int sign;
+  int shift;
+};
+
+// A statement's value as a sum of +-(v >> j) over one value v: the input
+// (Division_Layout::From_Input) or an earlier statement, its leaf.
+struct Shift_Sum {
+  std::size_t leaf = Division_Layout::From_Input;
+  std::vector<Shifted> terms;
+};
+std::optional<Shift_Sum> As_Shift_Sum(const Statement& statement);
+
+// Whether sum of sign_i floor(v / 2^shift_i) never falls as v >= 0 grows.
+bool Never_Falls(std::vector<Shifted> terms);
+
 // The most runs one interval is checked on, and the most values of s
 // tried at each end of a run before the check gives up.
 constexpr Wide Most_Checked_Runs = Wide{1} << 16;

@@ -385,6 +385,11 @@ class Search {
                          const Correction& correction) const {
     Core_Program core{Empty_Program(bits_, width_)};
     Append_Approximation(core.program, approximation);
+    // Comparisons (r0 > d - 1) + ... + (r0 > c d - 1) repair an estimate
+    // up to c below the quotient, whatever its remainder.
+    core.estimate = core.program.statements.size() - 1;
+    if (correction.kind == Correction::Kind::None) core.most_short = 0;
+    if (correction.kind == Correction::Kind::Compare) core.most_short = correction.comparisons;
     if (correction.kind != Correction::Kind::None) {
       Append_Remainder(core.program, divisor_, product_, target_);
       Append_Correction(core.program, correction, divisor_);

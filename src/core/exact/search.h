@@ -34,11 +34,18 @@ struct Core_Program {
   int remainder_ops = 0;  // that the remainder adds
   int cost = 0;           // of the quotient on the target
   int remainder_cost = 0;
+  // Where the quotient corrects an estimate q0 (statement estimate) by the
+  // remainder r0 = n - q0 d: the correction is right whenever floor(n / d)
+  // - q0 lies in [least_short, most_short]; most_short < 0 otherwise.
+  std::size_t estimate = 0;
+  int least_short = 0, most_short = -1;
+  bool run_ends = false;  // proven by Prove_By_Run_Ends, the prover says
 };
 
 // Turns a core program into the whole program and proves it: true when
-// proven. Called for candidates cheapest first.
-using Core_Prover = std::function<bool(const Core_Program& core)>;
+// proven, with run_ends set when that proof showed it. Called for
+// candidates cheapest first.
+using Core_Prover = std::function<bool(Core_Program& core)>;
 
 // The cheapest core program the prover accepts: the lowest quotient cost
 // on the frame's target, then the lowest remainder cost (on the generic

@@ -1,0 +1,246 @@
+#include "core/exact/run_end_proof.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/exact/monotone_quotient.h"
+
+namespace shiftdiv {
+namespace {
+
+constexpr std::size_t From_Input = Division_Layout::From_Input;
+
+// The statements up to the estimate, each a sum of +-(v >> j) over the
+// input or an earlier one of them that never falls as v grows. By
+// induction none falls as n grows, so over n in [0, largest] each is
+// least at 0 and greatest at largest: when both lie in [0, 2^32), so does
+// every value between, and the program's values, reduced modulo 2^32, are
+// the exact ones computed here in 64 bits (whose wrap-around leaves the
+// partial sums of at most 64 terms exact).
+class Estimate {
+ public:
+  static constexpr std::size_t Block = 2048;  // inputs computed at once
+
+  bool Read(const Program& program, std::size_t estimate, std::uint64_t largest) {
+    for (std::size_t s = 0; s <= estimate; ++s) {
+      std::optional<Shift_Sum> sum = As_Shift_Sum(program.statements[s]);
+      if (!sum || (sum->leaf != From_Input && sum->leaf >= s) ||
+          sum->terms.size() > 64 || !Never_Falls(sum->terms))
+        return false;
+      for (const Shifted& term : sum->terms)
+        if (term.shift >= 64) return false;
+      sums_.push_back(std::move(*sum));
+    }
+    Values ends(*this);
+    const std::uint64_t n[2] = {0, largest};
+    At(n, 2, ends);
+    for (std::size_t s = 0; s < sums_.size(); ++s)
+      if (static_cast<std::int64_t>(ends.Of(s)[0]) < 0 || ends.Of(s)[1] > Low_Mask(32))
+        return false;
+    return true;
+  }
+
+  // Every statement's value over a block of inputs.
+  class Values {
+   public:
+    explicit Values(const Estimate& estimate) : values_(estimate.sums_.size() * Block) {}
+    std::uint64_t* Of(std::size_t s) { return values_.data() + s * Block; }
+
+   private:
+    std::vector<std::uint64_t> values_;
+  };
+
+  // The statements at n[0 .. count), count <= Block; the estimate's values
+  // are values.Of(last).
+  void At(const std::uint64_t* n, std::size_t count, Values& values) const {
+    for (std::size_t s = 0; s < sums_.size(); ++s) {
+      const std::uint64_t* v = sums_[s].leaf == From_Input ? n : values.Of(sums_[s].leaf);
+      std::uint64_t* out = values.Of(s);
+      std::fill(out, out + count, 0);
+      for (const Shifted& term : sums_[s].terms) {
+        const int shift = term.shift;
+        if (term.sign > 0) {
+          for (std::size_t i = 0; i < count; ++i) out[i] += v[i] >> shift;
+        } else {
+          for (std::size_t i = 0; i < count; ++i) out[i] -= v[i] >> shift;
+        }
+      }
+    }
+  }
+
+  std::size_t Last() const { return sums_.size() - 1; }
+
+ private:
+  std::vector<Shift_Sum> sums_;
+};
+
+// floor(n / d) - q0 in [least, most] on every run [j d, j d + d - 1] of
+// [0, largest]: q0 never falls, so its values at a run's ends bound it on
+// the run. The runs are shared out among the hardware threads, a block of
+// both ends at a time.
+bool Within_On_Every_Run(const Estimate& estimate, std::uint64_t divisor,
+                         std::uint64_t largest, int least, int most) {
+  const std::uint64_t runs = largest / divisor + 1;
+  constexpr std::uint64_t Chunk = std::uint64_t{1} << 16;
+  constexpr std::size_t Half = Estimate::Block / 2;
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<bool> wrong{false};
+  auto work = [&] {
+    Estimate::Values values(estimate);
+    std::uint64_t n[Estimate::Block];
+    for (;;) {
+      const std::uint64_t begin = next.fetch_add(Chunk);
+      if (begin >= runs || wrong.load(std::memory_order_relaxed)) return;
+      const std::uint64_t end = std::min(runs, begin + Chunk);
+      for (std::uint64_t first = begin; first < end; first += Half) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(Half, end - first));
+        for (std::size_t i = 0; i < count; ++i) {
+          n[i] = (first + i) * divisor;
+          n[Half + i] = std::min(largest, n[i] + (divisor - 1));
+        }
+        estimate.At(n, Half + count, values);
+        const std::uint64_t* q0 = values.Of(estimate.Last());
+        bool bad = false;
+        for (std::size_t i = 0; i < count; ++i) {
+          const auto j = static_cast<std::int64_t>(first + i);
+          bad |= static_cast<std::int64_t>(q0[i]) < j - most;
+          bad |= static_cast<std::int64_t>(q0[Half + i]) > j - least;
+        }
+        if (bad) {
+          wrong = true;
+          return;
+        }
+      }
+    }
+  };
+  const unsigned threads =
+      runs < Chunk ? 1 : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return !wrong;
+}
+
+// A statement after the estimate as cx x + cq q0 + g modulo 2^width, g
+// depending on x and q0 only through r0 = x - d q0: a comparison may read
+// only a statement whose cq is -d cx. With x = Q d + rho and q0 = Q - t,
+// every value is then Q (cx d + cq) + g(rho, t), and g is independent of Q.
+struct Form {
+  std::uint64_t cx = 0, cq = 0;
+};
+
+// The forms of statements estimate + 1 onwards; false where a statement
+// takes another shape.
+bool Tail_Forms(const Program& program, std::size_t estimate, std::uint64_t divisor,
+                std::vector<Form>& forms) {
+  const std::uint64_t mask = Low_Mask(program.width);
+  forms.assign(program.statements.size(), Form{});
+  forms[estimate] = Form{0, 1};
+  for (std::size_t s = estimate + 1; s < program.statements.size(); ++s) {
+    const std::vector<Node>& nodes = program.statements[s].nodes;
+    std::vector<Form> node_form(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const Node& n = nodes[i];
+      const bool operands = (n.a < 0 || static_cast<std::size_t>(n.a) < i) &&
+                            (n.b < 0 || static_cast<std::size_t>(n.b) < i);
+      if (!operands) return false;
+      Form& f = node_form[i];
+      switch (n.op) {
+        case Op::Input: f = Form{1, 0}; break;
+        case Op::Const: break;
+        case Op::Value:
+          if (n.imm < estimate || n.imm >= s) return false;
+          f = forms[n.imm];
+          break;
+        case Op::Shl:
+          if (n.a < 0 || n.imm >= 64) return false;
+          f = Form{node_form[n.a].cx << n.imm, node_form[n.a].cq << n.imm};
+          break;
+        case Op::Add:
+        case Op::Sub: {
+          if (n.a < 0 || n.b < 0) return false;
+          const Form a = node_form[n.a], b = node_form[n.b];
+          f = n.op == Op::Add ? Form{a.cx + b.cx, a.cq + b.cq}
+                              : Form{a.cx - b.cx, a.cq - b.cq};
+          break;
+        }
+        case Op::Greater: {
+          if (n.a < 0 || nodes[n.a].op != Op::Value) return false;
+          const Form a = node_form[n.a];
+          if (((a.cq + divisor * a.cx) & mask) != 0) return false;
+          break;  // 0 or 1 by r0 alone
+        }
+        default:
+          return false;
+      }
+      f.cx &= mask;
+      f.cq &= mask;
+    }
+    if (nodes.empty()) return false;
+    forms[s] = node_form.back();
+  }
+  return true;
+}
+
+// The statements after the estimate right for every t in [least, most] and
+// remainder rho: q = Q and r = rho at one Q, so at every Q, since the
+// quotient's form is q0 + g and the remainder's x - d q0 + g.
+bool Tail_Right(const Program& program, const Division_Layout& layout,
+                std::uint64_t divisor, const Run_End_Claim& claim) {
+  std::vector<Form> forms;
+  const std::uint64_t mask = Low_Mask(program.width);
+  if (!Tail_Forms(program, claim.estimate, divisor, forms)) return false;
+  const Form q = forms[layout.quotient_end - 1], r = forms.back();
+  if (q.cx != 0 || q.cq != 1 || r.cx != 1 || r.cq != ((0 - divisor) & mask)) return false;
+  std::vector<std::uint64_t> values(program.statements.size(), 0);
+  for (int t = claim.least_short; t <= claim.most_short; ++t) {
+    const std::uint64_t quotient = static_cast<std::uint64_t>(std::max(t, 0));
+    const std::uint64_t q0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(quotient) - t);
+    for (std::uint64_t rho = 0; rho < divisor; ++rho) {
+      const std::uint64_t x = quotient * divisor + rho;
+      if (x > mask) return false;
+      values[claim.estimate] = q0;
+      for (std::size_t s = claim.estimate + 1; s < values.size(); ++s) {
+        const std::vector<Node>& nodes = program.statements[s].nodes;
+        if (!Evaluate_Node(program, s, static_cast<std::int32_t>(nodes.size()) - 1, x,
+                           values, &values[s]))
+          return false;
+      }
+      if (values[layout.quotient_end - 1] != quotient || values.back() != rho) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<bool> Prove_By_Run_Ends(const Program& program,
+                                      const Division_Layout& layout,
+                                      std::uint64_t divisor,
+                                      const Run_End_Claim& claim,
+                                      std::uint64_t most_runs) {
+  const std::size_t count = program.statements.size();
+  if (program.input_signed || program.statements_in_range ||
+      program.width != 32 || program.input_bits < 1 ||
+      program.input_bits > 32 || divisor < 2 || layout.dividend != From_Input ||
+      layout.quotient_end == 0 || layout.quotient_end >= count ||
+      claim.estimate >= layout.quotient_end || claim.least_short > claim.most_short)
+    return false;
+  const std::uint64_t largest = Low_Mask(program.input_bits);
+  const std::uint64_t remainders =
+      static_cast<std::uint64_t>(claim.most_short - claim.least_short + 1);
+  if (largest / divisor + 1 > most_runs ||
+      divisor > Most_Tried_Remainders / remainders)
+    return std::nullopt;
+  Estimate estimate;
+  return estimate.Read(program, claim.estimate, largest) &&
+         Tail_Right(program, layout, divisor, claim) &&
+         Within_On_Every_Run(estimate, divisor, largest, claim.least_short,
+                             claim.most_short);
+}
+
+}  // namespace shiftdiv
