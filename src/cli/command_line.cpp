@@ -86,7 +86,7 @@ int Run_Command_Line(int argc, char** argv, std::ostream& out,
   } else if (o.action == Options::Action::Version) {
     out << "shiftdiv " SHIFTDIV_VERSION "\n";
   } else {
-    const auto writer = Make_Writer(o.format, Hardware{o.stages, o.valid});
+    const auto writer = Make_Writer(o.format, Hardware{o.stages, o.valid, o.reset});
     Write_All(o, *writer, out);
   }
   if (!out.flush()) {

@@ -55,6 +55,8 @@ const char* const Usage =
     "                      default 0, combinational), a latency of N cycles\n"
     "      --valid         with verilog or vhdl: in_valid and out_valid ports\n"
     "                      that travel through the stages with x\n"
+    "      --reset         with --valid and --stages N > 0: a synchronous rst\n"
+    "                      input that clears the valid bits in the stages\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -75,6 +77,7 @@ constexpr int Target_Option = 257;
 constexpr int Stages_Option = 258;
 constexpr int Valid_Option = 259;
 constexpr int Adders_Option = 260;
+constexpr int Reset_Option = 261;
 constexpr int Max_Stages = 64;
 
 const option Long_Options[] = {
@@ -88,6 +91,7 @@ const option Long_Options[] = {
     {"target", required_argument, nullptr, Target_Option},
     {"stages", required_argument, nullptr, Stages_Option},
     {"valid", no_argument, nullptr, Valid_Option},
+    {"reset", no_argument, nullptr, Reset_Option},
     {"multiply", required_argument, nullptr, 'm'},
     {"adders", no_argument, nullptr, Adders_Option},
     {"help", no_argument, nullptr, 'h'},
@@ -268,9 +272,13 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   }
   const bool hardware =
       o.format == Format::Verilog || o.format == Format::Vhdl;
-  if ((stages_given || o.valid) && !hardware) {
-    return std::string(stages_given ? "--stages" : "--valid") +
+  if ((stages_given || o.valid || o.reset) && !hardware) {
+    return std::string(stages_given ? "--stages" : o.valid ? "--valid" : "--reset") +
            " applies only to -f verilog and -f vhdl";
+  }
+  // Without registers there is no state for rst to clear.
+  if (o.reset && (!o.valid || o.stages == 0)) {
+    return "--reset needs --valid and --stages N with N > 0";
   }
   if (o.kind == Request_Kind::Multiply) {
     if (!o.divisors.empty()) return "--multiply takes no divisors";
@@ -352,6 +360,9 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         break;
       case Valid_Option:
         o.valid = true;
+        break;
+      case Reset_Option:
+        o.reset = true;
         break;
       case Target_Option:
         if (const std::optional<Target> target = Target_Named(optarg)) {

@@ -33,6 +33,7 @@ struct Options {
   Format format = Format::Text;
   int stages = 0;      // --stages: register stages of Verilog and VHDL
   bool valid = false;  // --valid: in_valid and out_valid through them
+  bool reset = false;  // --reset: rst clears the valid bits
   bool adders = false;  // --adders: fewest adders in products, shifts free
   // Divisors in the order given: each operand is an inclusive range, a
   // single divisor being a range of one.

@@ -67,7 +67,8 @@ std::unique_ptr<Writer> Make_Text_Writer() {
 std::string Latency_Text(const Hardware& hardware) {
   return "Pipelined: " + Count_Text(hardware.stages, "register stage") +
          ", a latency of " + Count_Text(hardware.stages, "clock cycle") +
-         "; a new x may come every cycle.";
+         "; a new x may come every cycle." +
+         (hardware.reset ? " rst high at a clock edge clears the valid bits." : "");
 }
 
 std::unique_ptr<Writer> Make_Writer(Format format, const Hardware& hardware) {

@@ -116,6 +116,7 @@ class Verilog_Writer : public Writer {
     if (!Pipelined()) return "";
     // Without stages there is nothing to clock: valid passes straight on.
     return std::string(hardware_.stages > 0 ? "    input  wire clk,\n" : "") +
+           (hardware_.reset ? "    input  wire rst,\n" : "") +
            (hardware_.valid ? "    input  wire in_valid,\n" : "");
   }
 
@@ -141,8 +142,11 @@ class Verilog_Writer : public Writer {
     std::string from = "in_valid";
     for (int k = 1; k <= hardware_.stages; ++k) {
       const std::string reg = "s" + Number_Text(k) + "_valid";
+      // Only the valid bits need a known value after reset: the data
+      // registers are don't-cares until a valid x reaches them.
       out << "    reg  " << reg << ";\n"
-          << "    always @(posedge clk) " << reg << " <= " << from << ";\n";
+          << "    always @(posedge clk) " << reg << " <= "
+          << (hardware_.reset ? "rst ? 1'b0 : " + from : from) << ";\n";
       from = reg;
     }
     out << "    assign out_valid = " << from << ";\n";

@@ -145,6 +145,7 @@ class Vhdl_Writer : public Writer {
         << name << " is\n  port (\n";
     // Without stages there is nothing to clock: valid passes straight on.
     if (hardware_.stages > 0) out << "    clk : in  std_logic;\n";
+    if (hardware_.reset) out << "    rst : in  std_logic;\n";
     if (hardware_.valid) out << "    in_valid : in  std_logic;\n";
     out << "    x : in  " << in;
     for (const Port& port : outs)
@@ -178,6 +179,15 @@ class Vhdl_Writer : public Writer {
       out << "  process (clk)\n  begin\n    if rising_edge(clk) then\n";
       for (const auto& [to, from] : body.registers)
         out << "      " << to << " <= " << from << ";\n";
+      // Only the valid bits need a known value after reset: the data
+      // registers are don't-cares until a valid x reaches them. The last
+      // assignment in the process wins.
+      if (hardware_.reset) {
+        out << "      if rst = '1' then\n";
+        for (int k = 1; k <= hardware_.stages; ++k)
+          out << "        s" << Number_Text(k) << "_valid <= '0';\n";
+        out << "      end if;\n";
+      }
       out << "    end if;\n  end process;\n";
     }
     out << "end architecture rtl;\n";

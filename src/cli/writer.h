@@ -44,6 +44,7 @@ std::unique_ptr<Writer> Make_Dot_Writer();
 struct Hardware {
   int stages = 0;
   bool valid = false;
+  bool reset = false;  // a synchronous rst clears the valid bits
   // Anything but the plain combinational block.
   bool Clocked() const { return stages > 0 || valid; }
 };

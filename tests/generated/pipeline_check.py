@@ -8,7 +8,8 @@ GHDL) with a new x every clock cycle: the outputs N cycles later must be
 those of that x, with out_valid set, for every x of 10 bits; and the 32-bit
 x / 10 with no stages, 4 and 9 on its extremes and 2,000 pseudo-random x.
 Each design is also linted (verilator --lint-only -Wall, or GHDL with all
-its warnings).
+its warnings). With --reset, out_valid must be 0 from the first reset on,
+and a reset must drop the x in flight.
 
 Exits 77 (skipped) when a tool is missing.
 """
@@ -209,6 +210,77 @@ def check(language, exe, work):
             "per cycle" % (designs, language, BITS))
 
 
+# (rst, in_valid) at each clock edge of the reset check: reset from the
+# unknown power-up state, valid x flowing, a reset while they do.
+RESET_EDGES = [(1, 0), (0, 1), (0, 1), (0, 0), (0, 1), (1, 1), (0, 0), (0, 1),
+               (0, 0), (0, 0), (0, 0), (0, 0), (0, 0)]
+
+
+def reset_bench(language, name, stages, signed):
+    """A bench that drives RESET_EDGES into a --reset design of 10-bit x and
+    prints out_valid after each edge."""
+    if language == "verilog":
+        lines = ["module tb;", "    reg clk = 0, rst = 0, in_valid = 0;",
+                 "    reg [%d:0] x = 0;" % (BITS - 1), "    wire out_valid;",
+                 "    wire [%d:0] q, r;" % (BITS - 1),
+                 "    %s u (.clk(clk), .rst(rst), .in_valid(in_valid), .x(x), .q(q), "
+                 ".r(r), .out_valid(out_valid));" % name, "    initial begin"]
+        for rst, valid in RESET_EDGES:
+            lines.append("        rst = %d; in_valid = %d; x = x + 1; #1; clk = 1; #1; clk = 0; "
+                         "$display(\"%%b\", out_valid);" % (rst, valid))
+        lines += ["    end", "endmodule", ""]
+        return "\n".join(lines)
+    x_type = "signed" if signed else "unsigned"
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;",
+             "use ieee.numeric_std.all;", "use std.textio.all;", "",
+             "entity tb is", "end entity tb;", "", "architecture sim of tb is",
+             "  signal clk, rst, in_valid, out_valid : std_logic := '0';",
+             "  signal x, q, r : %s(%d downto 0) := (others => '0');" % (x_type, BITS - 1),
+             "begin",
+             "  u : entity work.%s port map (clk => clk, rst => rst, in_valid => in_valid, "
+             "x => x, q => q, r => r, out_valid => out_valid);" % name,
+             "  process", "    variable l : line;", "  begin"]
+    for rst, valid in RESET_EDGES:
+        lines += ["    rst <= '%d'; in_valid <= '%d'; x <= x + 1;" % (rst, valid),
+                  "    wait for 1 ns; clk <= '1'; wait for 1 ns; clk <= '0';",
+                  "    write(l, std_logic'image(out_valid)); writeline(output, l);"]
+    lines += ["    wait;", "  end process;", "end architecture sim;", ""]
+    return "\n".join(lines)
+
+
+def expected_valid(stages):
+    """out_valid after each edge of RESET_EDGES: the valid bits shift one
+    stage an edge, and rst clears them all."""
+    bits, seen = [None] * stages, []
+    for rst, valid in RESET_EDGES:
+        bits = [0] * stages if rst else [valid] + bits[:-1]
+        seen.append(bits[-1])
+    return seen
+
+
+def check_reset(language, exe, work):
+    """--reset: out_valid is 0, never unknown, from the first reset on, and
+    a reset drops the x in flight."""
+    designs = 0
+    for signed, d in ((False, 10), (True, 7)):
+        args = ["--exact", "-b", str(BITS)] + (["--signed"] if signed else []) + [str(d)]
+        name = "shiftdiv_%s_%d_%d" % ("sdiv" if signed else "div", d, BITS)
+        for stages in (1, 3):
+            source = shiftdiv(exe, args + ["--stages", str(stages), "--valid", "--reset",
+                                           "-f", language])
+            label = "%s %d --reset --stages %d" % ("signed" if signed else "unsigned", d, stages)
+            rows = simulate(language, os.path.join(work, "reset_%d_%d" % (d, stages)), label,
+                            source, reset_bench(language, name, stages, signed))
+            designs += 1
+            if rows is None:
+                continue
+            got = [row[-1].strip("'") for row in rows]
+            want = [str(v) for v in expected_valid(stages)]
+            if got != want:
+                fail("%s: out_valid %s after each edge, expected %s" % (label, got, want))
+    return designs
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("verilog", "vhdl"):
         print(__doc__)
@@ -221,6 +293,7 @@ def main():
         return SKIP
     with tempfile.TemporaryDirectory() as work:
         done = check(language, exe, work)
+        done += "; %d --reset designs" % check_reset(language, exe, work)
     return status(done)
 
 
