@@ -276,6 +276,26 @@ TEST(ProveExact, RunEndsProveCorrelatedEstimates) {
   }
 }
 
+// Signed, the unsigned core is proven by its run ends on n in [0, 2^31]
+// and the sign handling around it by the bounds, the core's quotient given:
+// either one broken fails the proof.
+TEST(ProveExact, RunEndsProveTheCoreOfASignedDivision) {
+  const Exact_Division found = Find_Exact_Division(100, 32, true);
+  ASSERT_EQ(found.proof, Proof::Run_Ends);
+  EXPECT_LE(found.ops, 22);
+  EXPECT_TRUE(Prove_Exact(found, Proof::Run_Ends));
+  Exact_Division core_off = found;
+  for (Node& node : core_off.program.statements[found.layout.quotient].nodes)
+    if (node.op == Op::Greater) node.imm -= 1;
+  EXPECT_FALSE(Prove_Exact(core_off, Proof::Run_Ends));
+  // The sign put back with + m instead of - m: wrong for every negative x.
+  Exact_Division sign_off = found;
+  Node& restore = sign_off.program.statements[found.layout.quotient_end - 1].nodes.back();
+  ASSERT_EQ(restore.op, Op::Sub);
+  restore.op = Op::Add;
+  EXPECT_FALSE(Prove_Exact(sign_off, Proof::Run_Ends));
+}
+
 TEST(ProveExact, RunEndsRejectBrokenEstimatesAndCorrections) {
   const Exact_Division found = Find_Exact_Division(100, 32);
   ASSERT_EQ(found.proof, Proof::Run_Ends);

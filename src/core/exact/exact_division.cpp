@@ -185,6 +185,52 @@ std::vector<std::uint64_t> Largest_By_Trial(const Program& program) {
   return largest;
 }
 
+// The proof by run ends of an unsigned division; of a signed one, that of
+// its unsigned core (the statements after n up to the quotient, reading n
+// as x, for n in [0, 2^(B-1)]), then the bound proof of the sign handling
+// around it with the core's quotient given. nullopt past most_runs.
+std::optional<bool> Run_End_Proof(const Exact_Division& division,
+                                  std::uint64_t most_runs) {
+  const Program& p = division.program;
+  const Division_Layout& layout = division.layout;
+  if (!division.is_signed)
+    return Prove_By_Run_Ends(p, layout, division.divisor, division.claim,
+                             most_runs, Low_Mask(division.bits));
+  if (layout.dividend == Division_Layout::From_Input ||
+      division.claim.estimate <= layout.dividend ||
+      layout.quotient < division.claim.estimate)
+    return false;
+  const std::size_t first = layout.dividend + 1;
+  Program core = p;
+  core.input_signed = false;
+  core.statements.assign(p.statements.begin() + static_cast<std::ptrdiff_t>(first),
+                         p.statements.begin() + static_cast<std::ptrdiff_t>(layout.quotient) + 1);
+  for (Statement& statement : core.statements)
+    for (Node& node : statement.nodes) {
+      if (node.op == Op::Input || (node.op == Op::Value && node.imm < layout.dividend))
+        return false;  // the core reads n alone
+      if (node.op != Op::Value) continue;
+      if (node.imm == layout.dividend) {
+        node.op = Op::Input;
+        node.imm = 0;
+      } else {
+        node.imm -= first;
+      }
+    }
+  Division_Layout core_layout;
+  core_layout.quotient = core.statements.size() - 1;
+  core_layout.quotient_end = core.statements.size();
+  Run_End_Claim claim = division.claim;
+  claim.estimate -= first;
+  const std::optional<bool> core_right =
+      Prove_By_Run_Ends(core, core_layout, division.divisor, claim, most_runs,
+                        std::uint64_t{1} << (division.bits - 1));
+  if (!core_right || !*core_right) return core_right;
+  Division_Layout given = layout;
+  given.quotient_given = true;
+  return Prove_Symbolically(p, given, division.divisor, std::size_t{1} << 20);
+}
+
 // The signed reciprocal (Signed_Reciprocal_Programs) that costs less than
 // best, cheapest first, once it is right on every input; else best.
 Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
@@ -238,9 +284,17 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
   // the run ends do not give: there a cheaper-looking program could cost
   // more.
   std::uint64_t runs_left =
-      is_signed || options.target == Target::Avr ? 0 : options.run_end_budget;
+      bits > 32 || options.target == Target::Avr ? 0 : options.run_end_budget;
+  // The division of a core, with the claim a proof by run ends would show:
+  // the core's estimate, after the sign handling's two statements.
+  auto division_of = [&](const Core_Program& core) {
+    Exact_Division division = finish(core);
+    division.claim = Run_End_Claim{core.estimate, core.least_short, core.most_short};
+    if (is_signed) division.claim.estimate += division.layout.dividend + 1;
+    return division;
+  };
   auto proven = [&](Core_Program& core) {
-    const Exact_Division division = finish(core);
+    const Exact_Division division = division_of(core);
     const std::size_t budget =
         std::max(Search_Options::Spent_Budget,
                  std::min(options.proof_budget, left));
@@ -251,11 +305,9 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     // estimate's truncations may correlate: the run ends settle it, while
     // the budget lasts.
     if (!shown && core.most_short >= 0 && runs_left > 0) {
-      const Run_End_Claim claim{core.estimate, core.least_short, core.most_short};
-      if (const std::optional<bool> ends = Prove_By_Run_Ends(
-              division.program, division.layout, divisor, claim, runs_left)) {
-        runs_left -= std::min<std::uint64_t>(runs_left,
-                                            Low_Mask(bits) / divisor + 1);
+      if (const std::optional<bool> ends = Run_End_Proof(division, runs_left)) {
+        runs_left -= std::min<std::uint64_t>(
+            runs_left, static_cast<std::uint64_t>(largest / divisor) + 1);
         shown = core.run_ends = *ends;
       }
     }
@@ -263,11 +315,8 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
   };
   // The division of a proven core, with the proof that showed it.
   auto proven_division = [&](const Core_Program& core) {
-    Exact_Division division = finish(core);
-    if (core.run_ends) {
-      division.proof = Proof::Run_Ends;
-      division.claim = Run_End_Claim{core.estimate, core.least_short, core.most_short};
-    }
+    Exact_Division division = division_of(core);
+    if (core.run_ends) division.proof = Proof::Run_Ends;
     return With_Value_Bounds(std::move(division));
   };
   std::optional<Core_Program> simple;
@@ -321,9 +370,7 @@ bool Prove_Exact(const Exact_Division& division, Proof proof,
     return Prove_Symbolically(p, division.layout, division.divisor,
                               std::size_t{1} << 20);
   if (proof == Proof::Run_Ends)
-    return Prove_By_Run_Ends(p, division.layout, division.divisor, division.claim,
-                             ~std::uint64_t{0})
-        .value_or(false);
+    return Run_End_Proof(division, ~std::uint64_t{0}).value_or(false);
   if (division.layout.quotient_end == 0 || division.layout.quotient_end > p.statements.size())
     return false;
   return Check_Division(p, division.layout.quotient_end - 1, p.statements.size() - 1,

@@ -194,8 +194,11 @@ bool Tail_Right(const Program& program, const Division_Layout& layout,
   std::vector<Form> forms;
   const std::uint64_t mask = Low_Mask(program.width);
   if (!Tail_Forms(program, claim.estimate, divisor, forms)) return false;
+  const bool remainder = layout.quotient_end < program.statements.size();
   const Form q = forms[layout.quotient_end - 1], r = forms.back();
-  if (q.cx != 0 || q.cq != 1 || r.cx != 1 || r.cq != ((0 - divisor) & mask)) return false;
+  if (q.cx != 0 || q.cq != 1 ||
+      (remainder && (r.cx != 1 || r.cq != ((0 - divisor) & mask))))
+    return false;
   std::vector<std::uint64_t> values(program.statements.size(), 0);
   for (int t = claim.least_short; t <= claim.most_short; ++t) {
     const std::uint64_t quotient = static_cast<std::uint64_t>(std::max(t, 0));
@@ -210,7 +213,8 @@ bool Tail_Right(const Program& program, const Division_Layout& layout,
                            values, &values[s]))
           return false;
       }
-      if (values[layout.quotient_end - 1] != quotient || values.back() != rho) return false;
+      if (values[layout.quotient_end - 1] != quotient || (remainder && values.back() != rho))
+        return false;
     }
   }
   return true;
@@ -222,15 +226,15 @@ std::optional<bool> Prove_By_Run_Ends(const Program& program,
                                       const Division_Layout& layout,
                                       std::uint64_t divisor,
                                       const Run_End_Claim& claim,
-                                      std::uint64_t most_runs) {
+                                      std::uint64_t most_runs,
+                                      std::uint64_t largest) {
   const std::size_t count = program.statements.size();
   if (program.input_signed || program.statements_in_range ||
-      program.width != 32 || program.input_bits < 1 ||
-      program.input_bits > 32 || divisor < 2 || layout.dividend != From_Input ||
-      layout.quotient_end == 0 || layout.quotient_end >= count ||
-      claim.estimate >= layout.quotient_end || claim.least_short > claim.most_short)
+      program.width != 32 || largest > Low_Mask(32) || divisor < 2 ||
+      layout.dividend != From_Input || layout.quotient_end == 0 ||
+      layout.quotient_end > count || claim.estimate >= layout.quotient_end ||
+      claim.least_short > claim.most_short)
     return false;
-  const std::uint64_t largest = Low_Mask(program.input_bits);
   const std::uint64_t remainders =
       static_cast<std::uint64_t>(claim.most_short - claim.least_short + 1);
   if (largest / divisor + 1 > most_runs ||

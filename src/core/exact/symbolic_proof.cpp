@@ -169,7 +169,14 @@ class Case_Prover {
         input.base >= Power_Of_Two_Wide(program_.width - 1);
     std::vector<Form> forms;
     forms.reserve(count);
+    const Wide top = Power_Of_Two_Wide(program_.width) - 1;
     for (std::size_t s = 0; s < count; ++s) {
+      const bool after_dividend =
+          layout_.dividend == Division_Layout::From_Input || s > layout_.dividend;
+      if (layout_.quotient_given && after_dividend && s < layout_.quotient) {
+        forms.push_back(analysis.Fresh(Symbol_Kind::Quotient, 0, top));
+        continue;
+      }
       if (s == layout_.quotient) {
         Form quotient;
         const Outcome outcome =
@@ -248,7 +255,8 @@ class Case_Prover {
       return Outcome::Failed;
     const std::optional<Bounds> n_range = analysis.Range(n);
     if (!n_range || n_range->first < 0) return Outcome::Failed;
-    if (parts_) {
+    if (layout_.quotient_given) {
+    } else if (parts_) {
       const Form wanted = Affine_Analysis::Combine(
           n, analysis.Times(forms[parts_->q_statement], divisor_), true);
       if (parts_->r_statement >= forms.size()) return Outcome::Failed;

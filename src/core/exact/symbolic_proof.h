@@ -22,6 +22,10 @@ struct Division_Layout {
   std::size_t quotient = 0;
   // Statement quotient_end - 1 is the result q; the last statement is r.
   std::size_t quotient_end = 0;
+  // The quotient statement is floor(n / d) by another proof: the proof
+  // takes it as given, and each statement between the dividend and it as
+  // some value of the width, and shows the rest.
+  bool quotient_given = false;
 };
 
 // True when the program's q and r are C's x / d and x % d (floor and mod
