@@ -125,12 +125,15 @@ bool Within_On_Every_Run(const Estimate& estimate, std::uint64_t divisor,
   return !wrong;
 }
 
-// A statement after the estimate as cx x + cq q0 + g modulo 2^width, g
-// depending on x and q0 only through r0 = x - d q0: a comparison may read
-// only a statement whose cq is -d cx. With x = Q d + rho and q0 = Q - t,
-// every value is then Q (cx d + cq) + g(rho, t), and g is independent of Q.
+// A value after the estimate as cx x + cq q0 + g modulo 2^width, g
+// depending on x and q0 only through r0 = x - d q0. With x = Q d + rho and
+// q0 = Q - t, a value is then Q (cx d + cq) + g(rho, t). One whose exact
+// value is independent of Q is r_only: a constant, a statement whose cq is
+// -d cx (its value, reduced, is g alone), or what the operations make of
+// such values. A comparison or right shift may read only those.
 struct Form {
   std::uint64_t cx = 0, cq = 0;
+  bool r_only = false;
 };
 
 // The forms of statements estimate + 1 onwards; false where a statement
@@ -150,30 +153,31 @@ bool Tail_Forms(const Program& program, std::size_t estimate, std::uint64_t divi
       if (!operands) return false;
       Form& f = node_form[i];
       switch (n.op) {
-        case Op::Input: f = Form{1, 0}; break;
-        case Op::Const: break;
+        case Op::Input: f = Form{1, 0, false}; break;
+        case Op::Const: f.r_only = true; break;
         case Op::Value:
           if (n.imm < estimate || n.imm >= s) return false;
           f = forms[n.imm];
+          f.r_only = ((f.cq + divisor * f.cx) & mask) == 0;
           break;
         case Op::Shl:
           if (n.a < 0 || n.imm >= 64) return false;
-          f = Form{node_form[n.a].cx << n.imm, node_form[n.a].cq << n.imm};
+          f = Form{node_form[n.a].cx << n.imm, node_form[n.a].cq << n.imm,
+                   node_form[n.a].r_only};
           break;
         case Op::Add:
         case Op::Sub: {
           if (n.a < 0 || n.b < 0) return false;
           const Form a = node_form[n.a], b = node_form[n.b];
-          f = n.op == Op::Add ? Form{a.cx + b.cx, a.cq + b.cq}
-                              : Form{a.cx - b.cx, a.cq - b.cq};
+          f = n.op == Op::Add ? Form{a.cx + b.cx, a.cq + b.cq, a.r_only && b.r_only}
+                              : Form{a.cx - b.cx, a.cq - b.cq, a.r_only && b.r_only};
           break;
         }
-        case Op::Greater: {
-          if (n.a < 0 || nodes[n.a].op != Op::Value) return false;
-          const Form a = node_form[n.a];
-          if (((a.cq + divisor * a.cx) & mask) != 0) return false;
-          break;  // 0 or 1 by r0 alone
-        }
+        case Op::Greater:
+        case Op::Shr:
+          if (n.a < 0 || !node_form[n.a].r_only) return false;
+          f.r_only = true;  // a function of r0 alone, part of g
+          break;
         default:
           return false;
       }

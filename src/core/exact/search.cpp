@@ -385,11 +385,30 @@ class Search {
                          const Correction& correction) const {
     Core_Program core{Empty_Program(bits_, width_)};
     Append_Approximation(core.program, approximation);
-    // Comparisons (r0 > d - 1) + ... + (r0 > c d - 1) repair an estimate
-    // up to c below the quotient, whatever its remainder.
+    // An estimate t below the quotient leaves r0 in [t d, t d + d - 1]:
+    // comparisons (r0 > d - 1) + ... + (r0 > c d - 1) repair every t up to
+    // c, a scaled correction the t whose whole run of r0 it covers.
     core.estimate = core.program.statements.size() - 1;
+    const Wide d = divisor_;
     if (correction.kind == Correction::Kind::None) core.most_short = 0;
     if (correction.kind == Correction::Kind::Compare) core.most_short = correction.comparisons;
+    if (correction.kind == Correction::Kind::Scaled) {
+      // The runs (r0 * m + c) >> k gets right, from r0 = 0 up: it was
+      // built for the range of r0 a sample or a bound showed, and is often
+      // right beyond.
+      auto right_on_run = [&](Wide t) {
+        for (Wide r = t * d; r < t * d + d; ++r) {
+          const Wide scaled = r * static_cast<Wide>(correction.m) + correction.c;
+          if (scaled < 0 || (scaled >> correction.k) != t) return false;
+        }
+        return true;
+      };
+      int runs = 0;
+      while (runs <= Most_Scaled_Runs && d * (runs + 1) <= Most_Tried_Remainder &&
+             right_on_run(runs))
+        ++runs;
+      core.most_short = runs - 1;
+    }
     if (correction.kind != Correction::Kind::None) {
       Append_Remainder(core.program, divisor_, product_, target_);
       Append_Correction(core.program, correction, divisor_);
@@ -447,6 +466,9 @@ class Search {
   }
 
   static constexpr int Most_Proof_Attempts = 6;
+  // How far a scaled correction is followed for a proof by run ends.
+  static constexpr int Most_Scaled_Runs = 8;
+  static constexpr Wide Most_Tried_Remainder = Wide{1} << 20;
 
   // The least a correction of q by one can cost: one comparison and its
   // addition, two operations generically.
