@@ -296,6 +296,25 @@ TEST(ProveExact, RunEndsProveTheCoreOfASignedDivision) {
   EXPECT_FALSE(Prove_Exact(sign_off, Proof::Run_Ends));
 }
 
+// On Cortex-M0 the corrections scale, q + ((r0 + c) >> k): the proof
+// follows the runs of r0 the correction gets right.
+TEST(ProveExact, RunEndsProveAScaledCorrection) {
+  Search_Options m0;
+  m0.target = shiftdiv::Target::Cortex_M0;
+  const Exact_Division found = Find_Exact_Division(100, 32, false, m0);
+  ASSERT_EQ(found.proof, Proof::Run_Ends);
+  EXPECT_LE(found.ops, 18);
+  EXPECT_TRUE(Has_Op(found.program, Op::Shr));
+  EXPECT_TRUE(Prove_Exact(found, Proof::Run_Ends));
+  Exact_Division off = found;
+  Statement& correction = off.program.statements[found.layout.quotient];
+  bool changed = false;
+  for (Node& node : correction.nodes)
+    if (node.op == Op::Const) node.imm += 1, changed = true;
+  ASSERT_TRUE(changed);
+  EXPECT_FALSE(Prove_Exact(off, Proof::Run_Ends));
+}
+
 TEST(ProveExact, RunEndsRejectBrokenEstimatesAndCorrections) {
   const Exact_Division found = Find_Exact_Division(100, 32);
   ASSERT_EQ(found.proof, Proof::Run_Ends);
