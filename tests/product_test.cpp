@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "core/product/product_program.h"
 #include "core/product/shared_digits.h"
@@ -73,24 +74,16 @@ TEST(Product, ReachesTheKnownOptima) {
   }
 }
 
-// Fewest adders, then the fewest operations among plans of that many,
-// settled both by the searches and by the table of every program of up to
-// eight operations: 3667 and 43723, where the adder search stops at 8 and
-// 10 operations; 60822 = 2 * 30411 and 14709, which need five adders; 346,
-// whose fewest operations (6) take four adders; products of factors; powers
-// of two.
-TEST(Product, FewestAddersThenFewestOperations) {
-  struct Case {
-    std::uint64_t c;
-    int adders, ops;
-  };
-  const Case cases[] = {{3667, 4, 7},  {43723, 5, 8}, {60822, 5, 8},
-                        {14709, 5, 8}, {346, 3, 7},   {10965, 3, 6},
-                        {45, 2, 4},    {1024, 0, 1},  {1, 0, 0}};
-  for (const Case& k : cases) {
+// A constant's counts under a measure, searched alone and from the table.
+struct Counts {
+  std::uint64_t c;
+  int adders, ops;
+};
+
+void Expect_Counts(const std::vector<Counts>& cases, Product_Measure measure) {
+  for (const Counts& k : cases) {
     for (const bool from_table : {false, true}) {
-      const Multiplication product =
-          Multiply_By_Constant(k.c, 16, Product_Measure::Adders, from_table);
+      const Multiplication product = Multiply_By_Constant(k.c, 16, measure, from_table);
       EXPECT_EQ(product.adders, k.adders) << k.c << " " << from_table;
       EXPECT_EQ(product.ops, k.ops) << k.c << " " << from_table;
       EXPECT_TRUE(product.proven) << k.c << " " << from_table;
@@ -99,26 +92,25 @@ TEST(Product, FewestAddersThenFewestOperations) {
   }
 }
 
+// Fewest adders, then the fewest operations among plans of that many,
+// settled both by the searches and by the table of every program of up to
+// eight operations: 3667 and 43723, where the adder search stops at 8 and
+// 10 operations; 60822 = 2 * 30411 and 14709, which need five adders; 346,
+// whose fewest operations (6) take four adders; products of factors; powers
+// of two.
+TEST(Product, FewestAddersThenFewestOperations) {
+  Expect_Counts({{3667, 4, 7}, {43723, 5, 8}, {60822, 5, 8}, {14709, 5, 8}, {346, 3, 7},
+                 {10965, 3, 6}, {45, 2, 4}, {1024, 0, 1}, {1, 0, 0}},
+                Product_Measure::Adders);
+}
+
 // Fewest operations, then the fewest adders among plans of that many: a
 // constant searched alone agrees with the table, where the search's first
 // plan had one adder more (3667: 7 operations with 4 adders or 5).
 TEST(Product, FewestOperationsThenFewestAdders) {
-  struct Case {
-    std::uint64_t c;
-    int ops, adders;
-  };
-  const Case cases[] = {{3667, 7, 4},  {53283, 7, 4}, {59348, 7, 4},
-                        {13398, 8, 4}, {41956, 8, 4}, {42012, 8, 4}};
-  for (const Case& k : cases) {
-    for (const bool from_table : {false, true}) {
-      const Multiplication product =
-          Multiply_By_Constant(k.c, 16, Product_Measure::Operations, from_table);
-      EXPECT_EQ(product.ops, k.ops) << k.c << " " << from_table;
-      EXPECT_EQ(product.adders, k.adders) << k.c << " " << from_table;
-      EXPECT_TRUE(product.proven) << k.c << " " << from_table;
-      Expect_Exact_On_Sixteen_Bits(product);
-    }
-  }
+  Expect_Counts({{3667, 4, 7}, {53283, 4, 7}, {59348, 4, 7}, {13398, 4, 8}, {41956, 4, 8},
+                 {42012, 4, 8}},
+                Product_Measure::Operations);
 }
 
 // The width is that of the largest product, (2^B - 1) * C, under either
