@@ -75,6 +75,12 @@ def cases(exe):
     return found
 
 
+# The opening of every VHDL bench, up to its declarations.
+VHDL_BENCH_START = ["library ieee;", "use ieee.std_logic_1164.all;",
+                    "use ieee.numeric_std.all;", "use std.textio.all;", "",
+                    "entity tb is", "end entity tb;", "", "architecture sim of tb is"]
+
+
 def verilog_bench(name, stages, outputs, bits, inputs):
     lines = ["module tb;", "    reg clk = 0;", "    reg in_valid;",
              "    reg [%d:0] x;" % (bits - 1), "    wire out_valid;"]
@@ -102,9 +108,7 @@ def verilog_bench(name, stages, outputs, bits, inputs):
 def vhdl_bench(name, stages, outputs, signed, bits, inputs):
     x_type = "signed" if signed else "unsigned"
     count = (1 << bits) if inputs is None else len(inputs)
-    lines = ["library ieee;", "use ieee.std_logic_1164.all;",
-             "use ieee.numeric_std.all;", "use std.textio.all;", "",
-             "entity tb is", "end entity tb;", "", "architecture sim of tb is",
+    lines = VHDL_BENCH_START + [
              "  signal clk, in_valid, out_valid : std_logic := '0';",
              "  signal x : %s(%d downto 0);" % (x_type, bits - 1),
              "  function bits (value : unsigned) return string is",
@@ -231,9 +235,7 @@ def reset_bench(language, name, stages, signed):
         lines += ["    end", "endmodule", ""]
         return "\n".join(lines)
     x_type = "signed" if signed else "unsigned"
-    lines = ["library ieee;", "use ieee.std_logic_1164.all;",
-             "use ieee.numeric_std.all;", "use std.textio.all;", "",
-             "entity tb is", "end entity tb;", "", "architecture sim of tb is",
+    lines = VHDL_BENCH_START + [
              "  signal clk, rst, in_valid, out_valid : std_logic := '0';",
              "  signal x, q, r : %s(%d downto 0) := (others => '0');" % (x_type, BITS - 1),
              "begin",
