@@ -79,6 +79,9 @@ std::string Proof_Text(const Exact_Division& division) {
     case Proof::Bound: return "proven by a bound on the remainder";
     case Proof::Exhaustive:
       return "proven by trying all 2^" + Number_Text(division.bits) + " inputs";
+    case Proof::Tables:
+      return "proven step by step: every table entry is (r 2^a + digit) / m "
+             "and its remainder";
     case Proof::Run_Ends: break;
   }
   return "proven by the estimate at both ends of every run of equal quotient";

@@ -45,6 +45,8 @@ std::pair<const char*, std::string> Operation_Look(const Node& node) {
     case Op::Sub: return {"circle", "-"};
     case Op::Xor: return {"circle", "^"};
     case Op::And: return {"circle", "&"};
+    case Op::Or: return {"circle", "|"};
+    case Op::Table: return {"box", "table " + Number_Text(node.imm + 1)};
     case Op::Greater: return {"diamond", "> " + k};
     case Op::Input:
     case Op::Value:

@@ -26,7 +26,7 @@ class Renderer {
   // comparison is written by its style, which brackets it.
   std::string Operand(std::int32_t i, bool sum_on_left) {
     const Op op = nodes_[i].op;
-    if (Is_Atom(op) || op == Op::Greater || Narrowed(op) ||
+    if (Is_Atom(op) || op == Op::Greater || op == Op::Table || Narrowed(op) ||
         !Styled_Shift(nodes_[i]).empty())
       return Text(i);
     if (sum_on_left && (op == Op::Add || op == Op::Sub)) return Text(i);
@@ -71,6 +71,12 @@ class Renderer {
       case Op::And:
         return Operand(n.a, false) + " " + style_.and_operator + " " +
                Operand(n.b, false);
+      case Op::Or:
+        return Operand(n.a, false) + " " + style_.or_operator + " " +
+               Operand(n.b, false);
+      case Op::Table:
+        return style_.table ? style_.table(n.imm, Text(n.a))
+                            : Table_Name(n.imm) + "[" + Text(n.a) + "]";
       case Op::Greater: {
         const std::string test = Comparison_Test(n);
         return style_.comparison ? style_.comparison(test) : "(" + test + ")";
@@ -123,6 +129,10 @@ class Renderer {
 };
 
 }  // namespace
+
+std::string Table_Name(std::uint64_t table) {
+  return "t" + Number_Text(table + 1);
+}
 
 std::string Expression_Text(const Program& program, std::size_t statement,
                             const Expression_Style& style) {

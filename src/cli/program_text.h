@@ -45,10 +45,18 @@ struct Expression_Style {
   // The same for a left shift.
   std::function<std::string(const std::string& operand, std::uint64_t shift)>
       shift_left;
-  // The operators of xor and and.
+  // The operators of xor, and, or.
   std::string xor_operator = "^";
   std::string and_operator = "&";
+  std::string or_operator = "|";
+  // A lookup in table `table` at the index's text; Table_Name(table)[index]
+  // when empty.
+  std::function<std::string(std::uint64_t table, const std::string& index)>
+      table;
 };
+
+// t1, t2, ...: the name of the program's table `table`.
+std::string Table_Name(std::uint64_t table);
 
 // The expression of one statement, with only the parentheses it needs:
 // every shift and comparison inside a sum is parenthesised, sums chain left

@@ -27,11 +27,13 @@ class Writer {
   virtual void End(std::ostream&) {}
 };
 
-// "bound", "exhaustive" or "run-ends": the proof as JSON and CSV name it.
+// "bound", "exhaustive", "run-ends" or "tables": the proof as JSON and CSV
+// name it.
 inline const char* Proof_Name(Proof proof) {
   return proof == Proof::Bound        ? "bound"
          : proof == Proof::Exhaustive ? "exhaustive"
-                                      : "run-ends";
+         : proof == Proof::Run_Ends   ? "run-ends"
+                                      : "tables";
 }
 
 std::unique_ptr<Writer> Make_Text_Writer();

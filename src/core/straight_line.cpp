@@ -52,7 +52,9 @@ bool Magnitudes_Fit(const Program& program, const Statement& statement,
       case Op::Greater: bound[i] = 1; break;
       case Op::Xor:
       case Op::And:
-      case Op::Sar: bound[i] = range; break;
+      case Op::Or:
+      case Op::Sar:
+      case Op::Table: bound[i] = range; break;
     }
     if (bound[i] > most) return false;
   }
@@ -66,7 +68,18 @@ std::uint64_t Reduce(Wide v, int width) {
 }
 
 bool Checks_Operand(Op op) {
-  return op == Op::Shr || op == Op::Sar || op == Op::Greater;
+  return op == Op::Shr || op == Op::Sar || op == Op::Greater ||
+         op == Op::Table;
+}
+
+// The table's entry at index a, or false when a is not an index of it.
+template <typename Word>
+bool Look_Up(const std::vector<Lookup_Table>& tables, std::uint64_t table,
+             Word a, Word* out) {
+  if (table >= tables.size() || a >= tables[table].entries.size())
+    return false;
+  *out = tables[table].entries[static_cast<std::size_t>(a)];
+  return true;
 }
 
 // a >> k with the sign bit of the width-bit word a copied in, as the
@@ -81,8 +94,10 @@ Word Shift_Arithmetic(Word a, std::uint64_t k, int width) {
 
 // One node's exact value from its operands' exact values; false when a
 // checked operand leaves [0, 2^width).
-bool Apply_Exact(const Node& node, int width, std::uint64_t x, Wide a, Wide b,
-                 const std::vector<std::uint64_t>& values, Wide* out) {
+bool Apply_Exact(const Node& node, const Program& program, std::uint64_t x,
+                 Wide a, Wide b, const std::vector<std::uint64_t>& values,
+                 Wide* out) {
+  const int width = program.width;
   if (Checks_Operand(node.op) &&
       (a < 0 || a > static_cast<Wide>(Low_Mask(width))))
     return false;
@@ -97,9 +112,18 @@ bool Apply_Exact(const Node& node, int width, std::uint64_t x, Wide a, Wide b,
     case Op::Greater: *out = a > static_cast<Wide>(node.imm) ? 1 : 0; break;
     case Op::Xor: *out = Reduce(a, width) ^ Reduce(b, width); break;
     case Op::And: *out = Reduce(a, width) & Reduce(b, width); break;
+    case Op::Or: *out = Reduce(a, width) | Reduce(b, width); break;
     case Op::Sar:
       *out = Shift_Arithmetic(static_cast<std::uint64_t>(a), node.imm, width);
       break;
+    case Op::Table: {
+      std::uint64_t entry = 0;
+      if (!Look_Up(program.tables, node.imm, static_cast<std::uint64_t>(a),
+                   &entry))
+        return false;
+      *out = Reduce(entry, width);
+      break;
+    }
   }
   return true;
 }
@@ -128,7 +152,7 @@ bool Evaluate_Exact(const Program& program, const Statement& statement,
     const Node& n = statement.nodes[i];
     const Wide a = n.a >= 0 ? node_value[n.a] : 0;
     const Wide b = n.b >= 0 ? node_value[n.b] : 0;
-    if (!Apply_Exact(n, program.width, x, a, b, values, &node_value[i]))
+    if (!Apply_Exact(n, program, x, a, b, values, &node_value[i]))
       return false;
   }
   *value = node_value.back();
@@ -194,7 +218,7 @@ Evaluation Exact_Evaluator::Run(std::uint64_t x) const {
       const Node& n = nodes[i];
       const Wide a = n.a >= 0 ? node_value_[n.a] : 0;
       const Wide b = n.b >= 0 ? node_value_[n.b] : 0;
-      if (!Apply_Exact(n, program_.width, x, a, b, result.values,
+      if (!Apply_Exact(n, program_, x, a, b, result.values,
                        &node_value_[i])) {
         result.fault = Fault::Out_Of_Range;
         return result;
@@ -253,7 +277,13 @@ std::uint64_t Evaluate_Modular(const Program& program, std::uint64_t x) {
         case Op::Greater: v = a > n.imm ? 1 : 0; break;
         case Op::Xor: v = a ^ b; break;
         case Op::And: v = a & b; break;
+        case Op::Or: v = a | b; break;
         case Op::Sar: v = Shift_Arithmetic(a, n.imm, program.width); break;
+        case Op::Table:
+          // Modular evaluation has no fault to report: an index outside
+          // the table reads as 0.
+          if (!Look_Up(program.tables, n.imm, a, &v)) v = 0;
+          break;
       }
       node_value[i] = v & mask;
     }
@@ -267,7 +297,7 @@ std::uint64_t Evaluate_Modular(const Program& program, std::uint64_t x) {
 template <typename Word>
 Basic_Batch_Evaluator<Word>::Basic_Batch_Evaluator(const Program& program,
                                                    std::size_t block)
-    : width_(program.width), block_(block) {
+    : width_(program.width), block_(block), tables_(program.tables) {
   constexpr bool narrow_words = sizeof(Word) == sizeof(std::uint64_t);
   const Wide_Unsigned most = narrow_words ? Most_Batch : Most_Exact;
   std::size_t registers = 1;
@@ -346,6 +376,7 @@ bool Basic_Batch_Evaluator<Word>::Run_Range(std::uint64_t first,
 template <typename Word>
 bool Basic_Batch_Evaluator<Word>::Execute(std::size_t count) {
   if (!usable_) return false;
+  bool outside_table = false;
   Word* base = registers_.data();
   const Word mask = Low_Mask(width_);
   for (const Instruction& in : code_) {
@@ -376,9 +407,20 @@ bool Basic_Batch_Evaluator<Word>::Execute(std::size_t count) {
       case Op::And:
         for (std::size_t i = 0; i < count; ++i) out[i] = a[i] & b[i] & mask;
         break;
+      case Op::Or:
+        for (std::size_t i = 0; i < count; ++i) out[i] = (a[i] | b[i]) & mask;
+        break;
       case Op::Sar:
         for (std::size_t i = 0; i < count; ++i)
           out[i] = Shift_Arithmetic(a[i], k, width_);
+        break;
+      case Op::Table:
+        // An index past the table reads as 0 and fails the run.
+        for (std::size_t i = 0; i < count; ++i)
+          if (!Look_Up(tables_, k, a[i], &out[i])) {
+            out[i] = 0;
+            outside_table = true;
+          }
         break;
       default: break;
     }
@@ -388,7 +430,7 @@ bool Basic_Batch_Evaluator<Word>::Execute(std::size_t count) {
     const Word* v = base + reg * block_;
     for (std::size_t i = 0; i < count; ++i) outside |= v[i];
   }
-  return (outside & ~mask) == 0;
+  return (outside & ~mask) == 0 && !outside_table;
 }
 
 template class Basic_Batch_Evaluator<std::uint64_t>;

@@ -29,6 +29,9 @@ enum class Op : std::uint8_t {
   And,      // node a & node b, likewise
   Sar,      // node a >> imm with the sign bit copied in: a's value read as
             // a two's complement width-bit integer, shifted arithmetically
+  Or,       // node a | node b, bitwise on their values modulo 2^width
+  Table,    // entry (node a) of the program's table imm: a lookup, which
+            // an FPGA's LUTs do in one level of logic
 };
 
 // One operation. a and b index earlier nodes of the same statement.
@@ -49,12 +52,19 @@ struct Statement {
   std::vector<Node> nodes;
 };
 
+// A constant table: entries[i] for an index i below entries.size(), a
+// power of two.
+struct Lookup_Table {
+  std::vector<std::uint64_t> entries;
+};
+
 // Semantics: inside a statement every value is the exact integer that the
 // operations give, and a statement's value is that integer reduced modulo
 // 2^width, which is what a width-bit machine or datapath keeps. A value that
 // is shifted right (either way) or compared must lie in [0, 2^width) before any
-// reduction, so that evaluation modulo 2^width gives the same results; xor
-// and and act on their operands reduced modulo 2^width. Left shifts,
+// reduction, so that evaluation modulo 2^width gives the same results; xor,
+// and, or act on their operands reduced modulo 2^width. A table's index
+// must lie below the table's length, and each entry below 2^width. Left shifts,
 // additions and subtractions may leave the range (they wrap harmlessly).
 // Shift amounts are below 64.
 //
@@ -73,13 +83,14 @@ struct Program {
   int width = 0;  // width of every statement's value, at most 64
   bool statements_in_range = false;
   std::vector<Statement> statements;
+  std::vector<Lookup_Table> tables;  // what Op::Table nodes read
 };
 
 // 2^bits - 1 for bits in [0, 64]: the values of a bits-bit word.
 std::uint64_t Low_Mask(int bits);
 
 // Elementary operations of statements [first, last): each shift, addition,
-// subtraction, comparison, xor and and counts one.
+// subtraction, comparison, xor, and, or and table lookup counts one.
 int Count_Ops(const Program& program, std::size_t first, std::size_t last);
 
 // Whether some node of the program is the operation op.
@@ -92,7 +103,8 @@ std::int32_t Append_Node(Statement& statement, Op op, std::int32_t a = -1,
 enum class Fault : std::uint8_t {
   None,
   Out_Of_Range,  // a shifted-right or compared value left [0, 2^width),
-                 // or a statement of a statements_in_range program did
+                 // a table index its table, or a statement of a
+                 // statements_in_range program its range
   Too_Wide,      // some value could pass 125 bits; only Evaluate_Modular
                  // runs such a program
 };
@@ -180,6 +192,7 @@ class Basic_Batch_Evaluator {
   std::size_t mask_register_ = 0;     // holds 2^width - 1
   std::vector<std::size_t> checked_;  // registers that must stay in range
   std::vector<std::size_t> statement_register_;
+  std::vector<Lookup_Table> tables_;
   std::vector<Word> registers_;  // register i at [i*block_, +block_)
 };
 

@@ -130,6 +130,8 @@ int Node_Cost(const Statement& statement, const Node& node, int work_bits,
              (node.imm + 1 >= costs.immediate_limit ? c.large_constant : 0);
     case Op::Xor:
     case Op::And:
+    case Op::Or:
+    case Op::Table:
       return c.logic * scale + (operand && Is_Leaf(*operand) ? copy : 0);
   }
   return 1;

@@ -330,6 +330,9 @@ Outcome Affine_Analysis::Node_Form(const Node& n, std::size_t s,
       }
       return Outcome::Shown;
     }
+    case Op::Or:
+    case Op::Table:
+      return Outcome::Failed;
   }
   return Outcome::Failed;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/exact/candidates.h"
+#include "core/exact/long_division.h"
 #include "core/exact/reciprocal.h"
 #include "core/exact/search.h"
 #include "core/product/shift_add_search.h"
@@ -371,6 +372,9 @@ bool Prove_Exact(const Exact_Division& division, Proof proof,
                               std::size_t{1} << 20);
   if (proof == Proof::Run_Ends)
     return Run_End_Proof(division, ~std::uint64_t{0}).value_or(false);
+  if (proof == Proof::Tables)
+    return Prove_Long_Division(p, division.layout, division.divisor,
+                               division.bits, division.is_signed);
   if (division.layout.quotient_end == 0 || division.layout.quotient_end > p.statements.size())
     return false;
   return Check_Division(p, division.layout.quotient_end - 1, p.statements.size() - 1,

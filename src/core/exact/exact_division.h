@@ -21,6 +21,8 @@ enum class Proof {
   Bound,       // the symbolic proof (Prove_Symbolically): what is printed
   Exhaustive,  // every input tried (Check_Division): a check, up to 40 bits
   Run_Ends,    // the estimate at both ends of every run (Prove_By_Run_Ends)
+  Tables,      // a long division, every table entry checked
+               // (Prove_Long_Division)
 };
 
 struct Exact_Division {
