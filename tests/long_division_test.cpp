@@ -39,7 +39,7 @@ const Case Cases[] = {
     {10, 16, false, 1},   {10, 16, true, 3},   {100, 16, false, 2},
     {1000, 12, true, 1},  {24, 9, false, 4},   {999, 16, false, 3},
     {1023, 16, true, 2},  {5, 8, true, 8},     {96, 8, false, 3},
-    {127, 8, true, 1},    {3, 2, true, 1},     {6, 3, false, 1},
+    {127, 8, true, 1},    {3, 3, true, 1},     {6, 3, false, 1},
 };
 
 TEST(LongDivision, IsExactForEveryInput) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/in_order.h"
@@ -9,6 +10,7 @@
 #include "cli/writer.h"
 #include "core/error_analysis.h"
 #include "core/exact/exact_division.h"
+#include "core/exact/fabric_division.h"
 #include "core/shift_terms.h"
 #include "core/product/product_program.h"
 #include "core/product/product_table.h"
@@ -55,7 +57,10 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
     const bool wrote =
         o.kind == Request_Kind::Exact
             ? Write_In_Order(count, [&](std::uint64_t i) {
-                return Find_Exact_Division(range.first + i, o.bits, o.is_signed, search);
+                Exact_Division division =
+                    Find_Exact_Division(range.first + i, o.bits, o.is_signed, search);
+                return o.fpga ? For_Fabric(std::move(division), *o.fpga, o.arch)
+                              : division;
               }, write)
             : Write_In_Order(count, [&](std::uint64_t i) {
                 const auto divisor = static_cast<std::int32_t>(range.first + i);

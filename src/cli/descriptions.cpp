@@ -1,7 +1,10 @@
 #include "cli/descriptions.h"
 
+#include <algorithm>
+
 #include "cli/code_names.h"
 #include "cli/number_text.h"
+#include "core/signed_digits.h"
 
 namespace shiftdiv {
 namespace {
@@ -74,14 +77,60 @@ std::string Exact_Headline(const Exact_Division& division) {
          Width_Text(division.bits);
 }
 
+namespace {
+
+int Count_Lookups(const Program& program) {
+  int lookups = 0;
+  for (const Statement& statement : program.statements)
+    for (const Node& node : statement.nodes)
+      lookups += node.op == Op::Table ? 1 : 0;
+  return lookups;
+}
+
+}  // namespace
+
+const char* Architecture_Name(const Exact_Division& division) {
+  return division.radix_bits > 0 ? "table" : "shift-add";
+}
+
+int Remainder_Port_Bits(const Exact_Division& division) {
+  if (!division.on_fabric) return division.bits;
+  const int bits =
+      Bit_Length(division.divisor - 1) + (division.is_signed ? 1 : 0);
+  return std::min(bits, division.bits);
+}
+
+std::string Nanoseconds_Text(int ps) {
+  const int tenths = (ps + 50) / 100;
+  return Number_Text(tenths / 10) + "." + Number_Text(tenths % 10);
+}
+
+std::string Fabric_Text(const Exact_Division& division) {
+  if (!division.on_fabric) return std::string();
+  const Fabric fabric = division.on_fabric->fabric;
+  const Fabric_Estimate& estimate = division.on_fabric->estimate;
+  std::string text =
+      division.radix_bits > 0
+          ? "Long division in radix " +
+                Number_Text(std::uint64_t{1} << division.radix_bits) +
+                " by lookup tables, " +
+                Count_Text(Count_Lookups(division.program),
+                           "step")
+          : std::string("Shift and add");
+  return text + "; on " + Fabric_Title(fabric) + " an estimated " +
+         Count_Text(estimate.cells, fabric == Fabric::Ice40 ? "logic cell"
+                                                            : "LUT") +
+         ", a " + Nanoseconds_Text(estimate.delay_ps) + " ns path";
+}
+
 std::string Proof_Text(const Exact_Division& division) {
   switch (division.proof) {
     case Proof::Bound: return "proven by a bound on the remainder";
     case Proof::Exhaustive:
       return "proven by trying all 2^" + Number_Text(division.bits) + " inputs";
     case Proof::Tables:
-      return "proven step by step: every table entry is (r 2^a + digit) / m "
-             "and its remainder";
+      return "proven step by step, each table checked on every index it "
+             "can take";
     case Proof::Run_Ends: break;
   }
   return "proven by the estimate at both ends of every run of equal quotient";
@@ -114,6 +163,12 @@ std::string Arithmetic_Shift_Text(const Program& program) {
 }
 
 std::string Exact_Cost(const Exact_Division& division) {
+  // The tables do the work of a long division; its shifts, masks and ors
+  // are wiring.
+  if (division.radix_bits > 0)
+    return Count_Text(Count_Lookups(division.program),
+                      "table lookup") +
+           " in sequence, the rest wiring";
   std::string text = Count_Text(division.ops, "operation") +
                      " for the quotient, " +
                      Number_Text(division.remainder_ops) +

@@ -30,6 +30,19 @@ std::string Sum_Quotient_Error(const Sum_Analysis& sum);
 // "floor(x / 10) and x mod 10 on unsigned 32-bit x", or for signed input
 // "x / 10 and x % 10 rounded toward zero, as in C, on signed 32-bit x"
 std::string Exact_Headline(const Exact_Division& division);
+// "shift-add" or "table", as JSON names a division's architecture.
+const char* Architecture_Name(const Exact_Division& division);
+// For a division made for an FPGA: "Long division in radix 4 by lookup
+// tables, 7 steps; on iCE40 an estimated 29 logic cells, a 9.5 ns path",
+// or "Shift and add; on ..."; empty for any other.
+std::string Fabric_Text(const Exact_Division& division);
+// The bits of the r port: all of x's, or made for an FPGA only those a
+// remainder can have (|r| < d, and a sign bit for signed x), so that the
+// synthesiser keeps no register and no wire for the others.
+int Remainder_Port_Bits(const Exact_Division& division);
+
+// A delay in picoseconds as nanoseconds with one decimal: "9.5".
+std::string Nanoseconds_Text(int ps);
 // "proven by a bound on the remainder" or "proven by trying all 2^32 inputs"
 std::string Proof_Text(const Exact_Division& division);
 // The C type a program of the given width computes in: "uint32_t" up to

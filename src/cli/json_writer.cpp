@@ -117,10 +117,38 @@ class Json_Writer : public Writer {
       Append_Field(line_, "cost", division.cost);
       Append_Field(line_, "remainder_cost", division.remainder_cost);
     }
+    if (division.on_fabric) {
+      Append_Key(line_, "fpga");
+      Append_String(line_, Fabric_Name(division.on_fabric->fabric));
+      line_ += ',';
+      Append_Key(line_, "architecture");
+      Append_String(line_, Architecture_Name(division));
+      line_ += ',';
+      if (division.radix_bits > 0)
+        Append_Field(line_, "radix_bits", division.radix_bits);
+      Append_Field(line_, "cells", division.on_fabric->estimate.cells);
+      Append_Field(line_, "delay_ns",
+                   division.on_fabric->estimate.delay_ps / 1000.0);
+    }
     Append_Key(line_, "proof");
     Append_String(line_, Proof_Name(division.proof));
     line_ += ',';
     Append_Steps(line_, division.program);
+    if (!division.program.tables.empty()) {
+      // Each table's entries in order of index: its quotient digit above
+      // the remainder's bits.
+      line_ += ",\"tables\":[";
+      for (const Lookup_Table& table : division.program.tables) {
+        line_ += '[';
+        for (const std::uint64_t entry : table.entries) {
+          Append_Number(line_, entry);
+          line_ += ',';
+        }
+        line_.back() = ']';
+        line_ += ',';
+      }
+      line_.back() = ']';
+    }
     line_ += "}\n";
     out << line_;
   }

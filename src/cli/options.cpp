@@ -57,6 +57,12 @@ const char* const Usage =
     "                      that travel through the stages with x\n"
     "      --reset         with --valid and --stages N > 0: a synchronous rst\n"
     "                      input that clears the valid bits in the stages\n"
+    "      --fpga NAME     with --exact and verilog, vhdl or json: the FPGA,\n"
+    "                      ice40 (4-input LUTs) or xilinx7 (6-input LUTs);\n"
+    "                      picks the architecture with the fewest cells on it\n"
+    "                      and gives r only the bits a remainder needs\n"
+    "      --arch ARCH     with --fpga: auto (default), shift-add, or table\n"
+    "                      (long division by lookup tables)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -78,6 +84,8 @@ constexpr int Stages_Option = 258;
 constexpr int Valid_Option = 259;
 constexpr int Adders_Option = 260;
 constexpr int Reset_Option = 261;
+constexpr int Fpga_Option = 262;
+constexpr int Arch_Option = 263;
 constexpr int Max_Stages = 64;
 
 const option Long_Options[] = {
@@ -92,6 +100,8 @@ const option Long_Options[] = {
     {"stages", required_argument, nullptr, Stages_Option},
     {"valid", no_argument, nullptr, Valid_Option},
     {"reset", no_argument, nullptr, Reset_Option},
+    {"fpga", required_argument, nullptr, Fpga_Option},
+    {"arch", required_argument, nullptr, Arch_Option},
     {"multiply", required_argument, nullptr, 'm'},
     {"adders", no_argument, nullptr, Adders_Option},
     {"help", no_argument, nullptr, 'h'},
@@ -276,6 +286,16 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
     return std::string(stages_given ? "--stages" : o.valid ? "--valid" : "--reset") +
            " applies only to -f verilog and -f vhdl";
   }
+  if (o.fpga && (o.kind != Request_Kind::Exact ||
+                 !(hardware || o.format == Format::Json))) {
+    return "--fpga applies only to --exact with -f verilog, vhdl or json";
+  }
+  if (o.fpga && o.target_given) {
+    return "--fpga and --target cannot be used together";
+  }
+  if (o.arch_given && !o.fpga) {
+    return "--arch needs --fpga";
+  }
   // Without registers there is no state for rst to clear.
   if (o.reset && (!o.valid || o.stages == 0)) {
     return "--reset needs --valid and --stages N with N > 0";
@@ -363,6 +383,21 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         break;
       case Reset_Option:
         o.reset = true;
+        break;
+      case Fpga_Option:
+        o.fpga = Fabric_Named(optarg);
+        if (!o.fpga)
+          error = "--fpga: unknown FPGA " + Quoted(optarg) + " (" +
+                  Fabric_Names() + ")";
+        break;
+      case Arch_Option:
+        if (const std::optional<Architecture> arch = Architecture_Named(optarg)) {
+          o.arch_given = true;
+          o.arch = *arch;
+        } else {
+          error = "--arch: unknown architecture " + Quoted(optarg) +
+                  " (auto, shift-add, table)";
+        }
         break;
       case Target_Option:
         if (const std::optional<Target> target = Target_Named(optarg)) {

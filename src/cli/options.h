@@ -4,9 +4,12 @@
 #define SHIFTDIV_OPTIONS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/exact/fabric_division.h"
+#include "core/fabric_cost.h"
 #include "core/target_cost.h"
 
 namespace shiftdiv {
@@ -34,6 +37,9 @@ struct Options {
   int stages = 0;      // --stages: register stages of Verilog and VHDL
   bool valid = false;  // --valid: in_valid and out_valid through them
   bool reset = false;  // --reset: rst clears the valid bits
+  std::optional<Fabric> fpga;  // --fpga: the FPGA the hardware is for
+  bool arch_given = false;
+  Architecture arch = Architecture::Auto;  // --arch
   bool adders = false;  // --adders: fewest adders in products, shifts free
   // Divisors in the order given: each operand is an inclusive range, a
   // single divisor being a range of one.

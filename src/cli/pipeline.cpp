@@ -70,11 +70,13 @@ Program Carry_Chains_Apart(const Program& program,
 // among those, each bank as early as it can be. The remaining banks go at
 // the end.
 Pipeline Plan_Pipeline(const Program& program, int stages,
-                       const std::vector<std::size_t>& outputs) {
+                       const std::vector<std::size_t>& outputs,
+                       std::optional<Fabric> fabric) {
   const std::size_t count = program.statements.size();
   std::vector<int> weight(count);
   for (std::size_t s = 0; s < count; ++s)
-    weight[s] = Carry_Depth(program.statements[s]);
+    weight[s] = fabric ? Statement_Delay_Ps(program, s, *fabric)
+                       : Carry_Depth(program.statements[s]);
   const std::size_t runs = std::min<std::size_t>(static_cast<std::size_t>(stages) + 1, count);
   // best[k][i]: the least largest run over statements [0, i) in k runs.
   constexpr int Infinite = std::numeric_limits<int>::max();
@@ -129,7 +131,8 @@ Pipeline Plan_Pipeline(const Program& program, int stages,
 
 Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
                                const std::vector<std::size_t>& outputs,
-                               const std::string& x) {
+                               const std::string& x,
+                               std::optional<Fabric> fabric) {
   Staged_Datapath datapath;
   // Clocked, registers may sit between any two carry chains.
   std::vector<std::size_t> final_statement;
@@ -143,7 +146,7 @@ Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
   const Program& flat = datapath.program;
   std::vector<std::size_t> flat_outputs;
   for (const std::size_t o : outputs) flat_outputs.push_back(final_statement[o]);
-  const Pipeline pipeline = Plan_Pipeline(flat, stages, flat_outputs);
+  const Pipeline pipeline = Plan_Pipeline(flat, stages, flat_outputs, fabric);
   const std::vector<std::string> names = Numbered_Names(flat);
   std::vector<std::string> seen = names;
   std::string x_seen = x;

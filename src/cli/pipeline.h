@@ -6,9 +6,11 @@
 #define SHIFTDIV_PIPELINE_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/fabric_cost.h"
 #include "core/straight_line.h"
 
 namespace shiftdiv {
@@ -42,9 +44,11 @@ Program Carry_Chains_Apart(const Program& program,
 
 // The registers of a datapath with `stages` stages whose outputs are the
 // given statements: cuts between statements that minimise the largest sum
-// of carry depths between two banks.
+// of carry depths between two banks, or on a fabric of the statements'
+// delays there.
 Pipeline Plan_Pipeline(const Program& program, int stages,
-                       const std::vector<std::size_t>& outputs);
+                       const std::vector<std::size_t>& outputs,
+                       std::optional<Fabric> fabric = std::nullopt);
 
 // A datapath laid out for a writer: the statements stage by stage, each
 // with the names its stage reads x and every value under, and between the
@@ -75,7 +79,8 @@ struct Staged_Datapath {
 // `x` before the first bank.
 Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
                                const std::vector<std::size_t>& outputs,
-                               const std::string& x);
+                               const std::string& x,
+                               std::optional<Fabric> fabric = std::nullopt);
 
 }  // namespace shiftdiv
 

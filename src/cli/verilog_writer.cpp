@@ -1,6 +1,7 @@
 // Verilog-2001: one module per result, ports x in and q (and r) out, only
 // continuous assignments of shifts, sums and comparisons, with the same
 // comment as the C. A module already written is not written again.
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cli/pipeline.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
+#include "core/signed_digits.h"
 
 namespace shiftdiv {
 namespace {
@@ -63,27 +65,37 @@ class Verilog_Writer : public Writer {
                                        division.divisor, division.bits);
     if (!written_.insert(name).second) return;
     const Program& p = division.program;
-    const std::string port =
-        (division.is_signed ? "wire signed " : "wire ") + Bus(division.bits);
+    const std::string kind = division.is_signed ? "wire signed " : "wire ";
+    const std::string port = kind + Bus(division.bits);
+    const int r_bits = Remainder_Port_Bits(division);
+    const std::string fabric =
+        division.on_fabric ? "\n// " + Fabric_Text(division) + "." : "";
     out << "\n// " << Exact_Headline(division) << ", exact for every x,\n// "
         << Proof_Text(division) << ". " << Exact_Cost(division) << "."
-        << Latency_Text() << "\nmodule " << name << " (\n" << Control_Inputs()
-        << "    input  " << port << " x,\n"
+        << fabric << Latency_Text() << "\nmodule " << name << " (\n"
+        << Control_Inputs() << "    input  " << port << " x,\n"
         << "    output " << port << " q,\n"
-        << "    output " << port << " r" << Control_Output() << "\n);\n";
+        << "    output " << kind << Bus(r_bits) << " r" << Control_Output()
+        << "\n);\n";
     // A signed program computes in the width of C's work type, and its
-    // results are the low bits of its last values: the high bits of those
-    // are left unused on purpose, the one further lint rule waived.
+    // results are the low bits of its last values; a table's index is the
+    // low bits of its wire, and a narrow r those of its own: the high bits
+    // of those are left unused on purpose, the one further lint rule
+    // waived.
     const bool wider = p.width > division.bits;
-    if (wider) out << "    // verilator lint_off UNUSEDSIGNAL\n";
+    const bool unused = wider || r_bits < p.width || !p.tables.empty();
+    if (unused) out << "    // verilator lint_off UNUSEDSIGNAL\n";
     const std::vector<std::string> wires =
         Wires(out, p, {division.layout.quotient_end - 1,
-                       p.statements.size() - 1});
+                       p.statements.size() - 1},
+              division.on_fabric ? std::optional<Fabric>(division.on_fabric->fabric)
+                                 : std::nullopt);
     const std::string low = wider ? Bus(division.bits) : std::string();
     out << "    assign q = " << wires[division.layout.quotient_end - 1] << low
         << ";\n"
-        << "    assign r = " << wires.back() << low << ";\n";
-    if (wider) out << "    // verilator lint_on UNUSEDSIGNAL\n";
+        << "    assign r = " << wires.back()
+        << (r_bits < p.width ? Bus(r_bits) : std::string()) << ";\n";
+    if (unused) out << "    // verilator lint_on UNUSEDSIGNAL\n";
     Valid(out);
     out << "endmodule\n";
   }
@@ -157,8 +169,15 @@ class Verilog_Writer : public Writer {
   // sits between the stages Plan_Pipeline chooses, sK_<wire> holding a
   // value for stage K; the names returned are those the last stage sees.
   std::vector<std::string> Wires(std::ostream& out, const Program& p,
-                                 const std::vector<std::size_t>& outputs) {
+                                 const std::vector<std::size_t>& outputs,
+                                 std::optional<Fabric> fabric = std::nullopt) {
+    Tables(out, p);
     Expression_Style style;
+    // A table reads the low bits of its index, which is always a name.
+    style.table = [&p](std::uint64_t t, const std::string& index) {
+      return Table_Name(t) + "(" + index +
+             Bus(Bit_Length(p.tables[t].entries.size() - 1)) + ")";
+    };
     // A program may compute wider than its input (a product needs the bits
     // of x and of the constant); x is extended once, with zeros or with its
     // sign, so that no operand is narrower than the expression it sits in.
@@ -186,7 +205,7 @@ class Verilog_Writer : public Writer {
     const std::string x_bus = p.input_bits < p.width ? Bus(p.width)
                                                      : Bus(p.input_bits);
     const Staged_Datapath datapath = Stage_Datapath(
-        p, hardware_.stages, Pipelined(), outputs, style.input);
+        p, hardware_.stages, Pipelined(), outputs, style.input, fabric);
     for (const Staged_Datapath::Stage& stage : datapath.stages) {
       for (const Staged_Datapath::Wire& wire : stage.wires) {
         style.input = wire.x;
@@ -205,6 +224,24 @@ class Verilog_Writer : public Writer {
       out << "    end\n";
     }
     return datapath.results;
+  }
+
+  // Each table as a function of its index, one case per entry, so that
+  // each bit of the entry is one function of the index bits: one LUT, or
+  // one small tree of them.
+  static void Tables(std::ostream& out, const Program& p) {
+    for (std::size_t t = 0; t < p.tables.size(); ++t) {
+      const std::vector<std::uint64_t>& entries = p.tables[t].entries;
+      const int index_bits = Bit_Length(entries.size() - 1);
+      const std::string name = Table_Name(t);
+      out << "    function " << Bus(p.width) << " " << name << ";\n"
+          << "        input " << Bus(index_bits) << " i;\n"
+          << "        case (i)\n";
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        out << "            " << Sized(index_bits, i) << ": " << name << " = "
+            << Sized(p.width, entries[i]) << ";\n";
+      out << "        endcase\n    endfunction\n";
+    }
   }
 
   Hardware hardware_;

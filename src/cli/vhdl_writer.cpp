@@ -3,6 +3,7 @@
 // unsigned or, for signed division, signed; only concurrent assignments of
 // shifts, sums and comparisons, with the same comment as the C. An entity
 // already written is not written again.
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "cli/pipeline.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
+#include "core/signed_digits.h"
 
 namespace shiftdiv {
 namespace {
@@ -81,25 +83,32 @@ class Vhdl_Writer : public Writer {
     const Program& p = division.program;
     Comment(out, Exact_Headline(division) + ", exact for every x,\n" +
                      Proof_Text(division) + ". " + Exact_Cost(division) + "." +
+                     (division.on_fabric ? "\n" + Fabric_Text(division) + "."
+                                         : std::string()) +
                      Latency_Text());
-    const std::string port = Vector(
-        division.is_signed ? "signed" : "unsigned", division.bits);
-    Open(out, name, port, {{"q", port}, {"r", port}});
+    const char* kind = division.is_signed ? "signed" : "unsigned";
+    const std::string port = Vector(kind, division.bits);
+    const int r_bits = Remainder_Port_Bits(division);
+    Open(out, name, port, {{"q", port}, {"r", Vector(kind, r_bits)}});
     const std::size_t quotient = division.layout.quotient_end - 1;
     Body body;
     const std::vector<std::string> signals =
-        Signals(body, p, {quotient, p.statements.size() - 1});
+        Signals(body, p, {quotient, p.statements.size() - 1},
+                division.on_fabric
+                    ? std::optional<Fabric>(division.on_fabric->fabric)
+                    : std::nullopt);
     // The results are the low bits of the last values, which a signed
-    // program computes in the width of C's work type.
-    const std::string low = p.width > division.bits
-                                ? "(" + Number_Text(division.bits - 1) +
-                                      " downto 0)"
-                                : "";
+    // program computes in the width of C's work type; a narrow r takes
+    // only the bits a remainder has.
+    auto low = [&p](int bits) {
+      return p.width > bits ? "(" + Number_Text(bits - 1) + " downto 0)"
+                            : std::string();
+    };
     const std::string cast = division.is_signed ? "signed(" : "";
     const std::string end = division.is_signed ? ")" : "";
-    body.assignments += "  q <= " + cast + signals[quotient] + low + end +
-                        ";\n  r <= " + cast + signals.back() + low + end +
-                        ";\n";
+    body.assignments += "  q <= " + cast + signals[quotient] +
+                        low(division.bits) + end + ";\n  r <= " + cast +
+                        signals.back() + low(r_bits) + end + ";\n";
     Finish(out, body);
   }
 
@@ -199,10 +208,19 @@ class Vhdl_Writer : public Writer {
   // between the stages Plan_Pipeline chooses, sK_<signal> holding a value
   // for stage K. Returns the names the last stage sees.
   std::vector<std::string> Signals(Body& body, const Program& p,
-                                   const std::vector<std::size_t>& outputs) {
+                                   const std::vector<std::size_t>& outputs,
+                                   std::optional<Fabric> fabric = std::nullopt) {
     const std::string type = Vector("unsigned", p.width);
     const std::string width = Number_Text(p.width);
+    Tables(body, p);
     Expression_Style style;
+    // A table reads the low bits of its index, which is always a name.
+    style.table = [&p](std::uint64_t t, const std::string& index) {
+      return Table_Name(t) + "(to_integer(" + index + "(" +
+             Number_Text(Bit_Length(p.tables[t].entries.size() - 1) - 1) +
+             " downto 0)))";
+    };
+    style.or_operator = "or";
     style.constant = [&p](std::uint64_t v) { return Constant(p.width, v); };
     style.shift_right = [](const std::string& operand, std::uint64_t k) {
       return "shift_right(" + operand + ", " + Number_Text(k) + ")";
@@ -246,7 +264,7 @@ class Vhdl_Writer : public Writer {
                           ";\n";
     }
     const Staged_Datapath datapath =
-        Stage_Datapath(p, hardware_.stages, Pipelined(), outputs, x);
+        Stage_Datapath(p, hardware_.stages, Pipelined(), outputs, x, fabric);
     for (const Staged_Datapath::Stage& stage : datapath.stages)
       for (const Staged_Datapath::Wire& wire : stage.wires)
         body.declarations += "  signal " + wire.name + " : " + type + ";\n";
@@ -266,6 +284,23 @@ class Vhdl_Writer : public Writer {
       }
     }
     return datapath.results;
+  }
+
+  // Each table as a constant array, indexed by its entries' order: a
+  // read of it is one function of the index bits per bit of the entry.
+  static void Tables(Body& body, const Program& p) {
+    for (std::size_t t = 0; t < p.tables.size(); ++t) {
+      const std::vector<std::uint64_t>& entries = p.tables[t].entries;
+      const std::string name = Table_Name(t);
+      body.declarations += "  type " + name + "_table is array (0 to " +
+                           Number_Text(entries.size() - 1) + ") of " +
+                           Vector("unsigned", p.width) + ";\n  constant " +
+                           name + " : " + name + "_table := (";
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        body.declarations += std::string(i % 4 == 0 ? "\n    " : " ") +
+                             Constant(p.width, entries[i]) +
+                             (i + 1 < entries.size() ? "," : ");\n");
+    }
   }
 
   Hardware hardware_;

@@ -7,7 +7,8 @@ divisions, unsigned and signed, a shift sum and a product, for every N from
 GHDL) with a new x every clock cycle: the outputs N cycles later must be
 those of that x, with out_valid set, for every x of 10 bits; and the 32-bit
 x / 10 with no stages, 4 and 9 on its extremes and 2,000 pseudo-random x.
-Each design is also linted (verilator --lint-only -Wall, or GHDL with all
+The same for designs made with --fpga, long divisions by tables among them,
+whose r has only the bits of a remainder. Each design is also linted (verilator --lint-only -Wall, or GHDL with all
 its warnings). With --reset, out_valid must be 0 from the first reset on,
 and a reset must drop the x in flight.
 
@@ -27,6 +28,11 @@ from vhdl_check import WARNINGS
 BITS = 10
 EXACT = [3, 7, 10, 100, 1000]
 SIGNED = [7, 10]
+# Made for an FPGA: (fabric, architecture, signed, divisor), r as narrow as
+# a remainder.
+FPGA = [("ice40", "table", False, 3), ("ice40", "auto", False, 10),
+        ("xilinx7", "table", False, 100), ("ice40", "table", True, 7),
+        ("xilinx7", "auto", True, 10)]
 
 
 def wide_inputs():
@@ -55,6 +61,24 @@ def cases(exe):
                           "shiftdiv_%s_%d_%d" % ("sdiv" if signed else "div", d, BITS),
                           signed, range(len(steps) + 2), want,
                           [("q", BITS), ("r", BITS)], None))
+    for fabric, arch, signed, d in FPGA:
+        args = (["--exact", "-b", str(BITS), "--fpga", fabric, "--arch", arch] +
+                (["--signed"] if signed else []) + [str(d)])
+        steps = json.loads(shiftdiv(exe, args + ["-f", "json"]) or "{}").get("steps", [])
+        r_bits = (d - 1).bit_length() + signed
+
+        def want(x, d=d, signed=signed, r_bits=r_bits):
+            qr = truncated(x, d, BITS) if signed else {"q": x // d, "r": x % d}
+            return {"q": qr["q"], "r": qr["r"] % (1 << r_bits)}
+        found.append(("%s_%s_%s%d" % (fabric, arch, "s" if signed else "u", d), args,
+                      "shiftdiv_%s_%d_%d" % ("sdiv" if signed else "div", d, BITS),
+                      signed, range(len(steps) + 2), want,
+                      [("q", BITS), ("r", r_bits)], None))
+    found.append(("table_u10_32",
+                  ["--exact", "-b", "32", "--fpga", "xilinx7", "--arch", "table", "10"],
+                  "shiftdiv_div_10_32", False, [0, 3, 12],
+                  lambda x: {"q": x // 10, "r": x % 10}, [("q", 32), ("r", 4)],
+                  wide_inputs()))
     sum_args = ["-n", "4", "-b", str(BITS), "10"]
     shifts = json.loads(shiftdiv(exe, sum_args + ["-f", "json"]) or "{}").get("shifts", [])
     found.append(("sum10", sum_args, "shiftdiv_approx_10_%d" % BITS, False, range(3),

@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/exact/run_end_proof.h"
 #include "core/exact/symbolic_proof.h"
 #include "core/exact/trial_check.h"
+#include "core/fabric_cost.h"
 #include "core/straight_line.h"
 #include "core/target_cost.h"
 
@@ -46,6 +48,15 @@ struct Exact_Division {
   std::vector<std::uint64_t> largest;
   Proof proof = Proof::Bound;
   Run_End_Claim claim;  // what Proof::Run_Ends showed of the estimate
+  // A long division by tables (Proof::Tables): its digits' bits; 0 for
+  // shifts and adds.
+  int radix_bits = 0;
+  // Made for an FPGA: the fabric and what the program costs there.
+  struct On_Fabric {
+    Fabric fabric;
+    Fabric_Estimate estimate;
+  };
+  std::optional<On_Fabric> on_fabric;
 };
 
 struct Search_Options {

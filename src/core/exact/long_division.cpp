@@ -91,23 +91,34 @@ Exact_Division Division_Of(std::uint64_t divisor, int bits, bool is_signed,
 
 }  // namespace
 
-bool Has_Odd_Factor(std::uint64_t divisor) {
-  return divisor > 2 && (divisor & (divisor - 1)) != 0;
+bool Long_Division_Applies(std::uint64_t divisor, int bits, bool is_signed) {
+  return bits >= 2 && bits <= 64 && divisor > 2 &&
+         (divisor & (divisor - 1)) != 0 &&
+         divisor <= Largest_Dividend(bits, is_signed);
 }
 
 Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
                              int radix_bits) {
-  if (!Has_Odd_Factor(divisor) || bits < 2 || bits > 64 || radix_bits < 1 ||
+  if (!Long_Division_Applies(divisor, bits, is_signed) || radix_bits < 1 ||
       radix_bits > 8 || divisor > 0xFFFFFFFFu)
     throw std::invalid_argument("long division needs an odd factor");
   const Divisor_Parts parts = Parts_Of(divisor);
   // A table of 2^20 entries is already far past what one step should take.
   if (parts.rb + radix_bits > Most_Index_Bits)
     throw std::invalid_argument("long division tables too large");
+  // The bits of n from k up, the first step taking rb + a of them.
+  const int length = bits - parts.k;
+  int position = bits - std::min(length, parts.rb + radix_bits);
   Program program;
   program.input_bits = bits;
   program.input_signed = is_signed;
-  program.width = bits;
+  // The width holds n and every entry and index: a first step that takes
+  // most of a narrow x may give entries wider than x.
+  const std::uint64_t first_quotient =
+      (Largest_Dividend(bits, is_signed) >> position) / parts.m;
+  program.width = std::max(
+      {bits, Bit_Length(first_quotient << parts.rb | Low_Mask(parts.rb)),
+       position > parts.k ? parts.rb + radix_bits : 0});
   Builder build(program);
   Division_Layout layout;
   std::size_t sign = 0;
@@ -115,7 +126,7 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
   if (is_signed) {
     Statement m;
     Append_Node(m, Op::Sar, build.Read(m, n), -1,
-                static_cast<std::uint64_t>(bits - 1));
+                static_cast<std::uint64_t>(program.width - 1));
     sign = build.Add(std::move(m), "m");
     Statement abs;
     const std::int32_t s = build.Read(abs, sign);
@@ -123,9 +134,6 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
                 Append_Node(abs, Op::Xor, build.Read(abs, n), s), s);
     n = layout.dividend = build.Add(std::move(abs), "n");
   }
-  // The bits of n from k up, the first step taking rb + a of them.
-  const int length = bits - parts.k;
-  int position = bits - std::min(length, parts.rb + radix_bits);
   std::size_t index = n;
   if (position > 0) {
     Statement top;
@@ -137,15 +145,20 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
   const std::uint64_t remainder_mask = Low_Mask(parts.rb);
   int c = 0;  // the digit bits of a step after the first
   for (bool first = true;; first = false) {
+    // Steps after the first with digits of the same width share a table.
     const int index_bits = first ? bits - position : parts.rb + c;
-    program.tables.push_back(Step_Table(
+    const Lookup_Table table = Step_Table(
         index_bits,
         first ? (Largest_Dividend(bits, is_signed) >> position) + 1
               : parts.m << c,
-        parts));
+        parts);
+    std::size_t t = 0;
+    while (t < program.tables.size() &&
+           program.tables[t].entries != table.entries)
+      ++t;
+    if (t == program.tables.size()) program.tables.push_back(table);
     Statement look;
-    Append_Node(look, Op::Table, build.Read(look, index), -1,
-                program.tables.size() - 1);
+    Append_Node(look, Op::Table, build.Read(look, index), -1, t);
     entry = build.Add(std::move(look), "e");
     const bool last = position == parts.k;
     Statement digit;
@@ -211,6 +224,7 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
   }
   Exact_Division division =
       Division_Of(divisor, bits, is_signed, std::move(program), layout);
+  division.radix_bits = radix_bits;
   if (!Prove_Long_Division(division.program, division.layout, divisor, bits,
                            is_signed))
     throw std::logic_error("unproven long division");
@@ -258,7 +272,7 @@ class Long_Division_Checker {
 
   bool Check(const Division_Layout& layout) {
     const Program& p = program_;
-    if (p.width != bits_ || p.input_bits != bits_ ||
+    if (p.width < bits_ || p.width > 64 || p.input_bits != bits_ ||
         p.input_signed != is_signed_ || p.statements.empty() ||
         layout.quotient_end == 0 || layout.quotient_end > p.statements.size())
       return false;
@@ -318,7 +332,8 @@ class Long_Division_Checker {
       case Op::Value:
         return node.imm < statements_.size() ? statements_[node.imm] : Meaning{};
       case Op::Sar:
-        if (a.kind == Kind::Input && k == bits_ - 1) return Make(Kind::Sign);
+        if (a.kind == Kind::Input && k == program_.width - 1)
+          return Make(Kind::Sign);
         return {};
       case Op::Xor:
         if (b.kind != Kind::Sign) return {};
@@ -357,7 +372,7 @@ class Long_Division_Checker {
   // The shifted value must stay below 2^width, so that no bit is lost.
   Meaning Shift_Left(const Meaning& a, int k) {
     if (a.kind == Kind::Remainder && k >= 1 && k < 64 &&
-        (parts_.m << k) - 1 <= Low_Mask(bits_)) {
+        (parts_.m << k) - 1 <= Low_Mask(program_.width)) {
       if (a.p == parts_.k && k == parts_.k) return Make(Kind::Modulus_Raised);
       return Make(Kind::Raised, a.p, k);
     }
@@ -408,7 +423,8 @@ class Long_Division_Checker {
                     : parts_.m << index.c;
     if (entries.size() < count) return {};
     for (std::uint64_t i = 0; i < count; ++i) {
-      if (entries[i] != Entry(i, parts_) || entries[i] > Low_Mask(bits_))
+      if (entries[i] != Entry(i, parts_) ||
+          entries[i] > Low_Mask(program_.width))
         return {};
     }
     return Make(Kind::Entry, index.p, index.c, index.first);
@@ -425,7 +441,7 @@ class Long_Division_Checker {
 
 bool Prove_Long_Division(const Program& program, const Division_Layout& layout,
                          std::uint64_t divisor, int bits, bool is_signed) {
-  if (!Has_Odd_Factor(divisor) || bits < 2 || bits > 64) return false;
+  if (!Long_Division_Applies(divisor, bits, is_signed)) return false;
   return Long_Division_Checker(program, divisor, bits, is_signed).Check(layout);
 }
 

@@ -13,10 +13,10 @@
 
 namespace shiftdiv {
 
-// The long-division program for C's x / d and x % d on B-bit x, in B-bit
-// values, with digits of radix_bits bits after a first step that takes
+// The long-division program for C's x / d and x % d on B-bit x, in values
+// of B bits or the few more a table entry needs, with digits of radix_bits bits after a first step that takes
 // radix_bits more bits than the remainder has (it starts at 0). d must have
-// an odd factor above 1, radix_bits 1..8, and the remainder bits plus
+// Long_Division_Applies, radix_bits 1..8, and the remainder bits plus
 // radix_bits must not pass Most_Index_Bits. Proven (Proof::Tables) or the
 // function throws std::logic_error.
 Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
@@ -25,8 +25,9 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
 // The widest index of one table.
 constexpr int Most_Index_Bits = 20;
 
-// Whether d has the odd factor the long division needs.
-bool Has_Odd_Factor(std::uint64_t divisor);
+// Whether the long division applies: d has an odd factor above 1 and some
+// |x| reaches it.
+bool Long_Division_Applies(std::uint64_t divisor, int bits, bool is_signed);
 
 // True when the program is a long division that gives C's x / d and x % d
 // for every x and keeps the range rules of Program.

@@ -1,0 +1,223 @@
+#include "core/fabric_cost.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/signed_digits.h"
+
+namespace shiftdiv {
+
+namespace {
+
+// One row per fabric. Delays are typical of the slowest speed grade
+// (iCE40 HX, Artix-7 -1): a LUT, the routing to the next one, one bit of
+// carry chain. A function of more inputs than a LUT has is a tree of them:
+// LUTs in it for 1, 2, 3, ... inputs past the LUT's size, and its levels.
+struct Fabric_Costs {
+  Fabric fabric;
+  const char* name;
+  const char* title;
+  int lut_inputs;
+  int lut_ps, route_ps, carry_ps;
+  int tree_cells[4];   // LUTs of a function of lut_inputs + 1 .. + 4 inputs
+  int tree_levels[4];  // their levels of logic
+};
+
+// iCE40 builds wider functions from LUT4s and LUT4 multiplexers; the
+// 7-series has MUXF7 and MUXF8 beside its LUT6s, so 7 and 8 inputs stay
+// in one level of logic.
+constexpr Fabric_Costs Table[] = {
+    {Fabric::Ice40, "ice40", "iCE40", 4, 450, 900, 130, {3, 5, 11, 21}, {2, 2, 3, 3}},
+    {Fabric::Xilinx7, "xilinx7", "7-series", 6, 120, 450, 30, {2, 4, 9, 18}, {1, 1, 2, 2}},
+};
+
+const Fabric_Costs& Costs_Of(Fabric fabric) {
+  for (const Fabric_Costs& costs : Table)
+    if (costs.fabric == fabric) return costs;
+  return Table[0];
+}
+
+int Tree_Cells(const Fabric_Costs& c, int inputs) {
+  if (inputs <= c.lut_inputs) return 1;
+  const int past = inputs - c.lut_inputs;
+  if (past <= 4) return c.tree_cells[past - 1];
+  return 2 * Tree_Cells(c, inputs - 1) + 1;
+}
+
+int Tree_Levels(const Fabric_Costs& c, int inputs) {
+  if (inputs <= c.lut_inputs) return 1;
+  const int past = inputs - c.lut_inputs;
+  if (past <= 4) return c.tree_levels[past - 1];
+  return Tree_Levels(c, inputs - 1) + 1;
+}
+
+// Bits [lo, hi) of a value may be nonzero; it is ready at `ready`.
+struct Bits {
+  int lo = 0, hi = 0;
+  int ready = 0;
+};
+
+int Trailing_Zeros(std::uint64_t v) {
+  int k = 0;
+  while (v != 0 && (v >> k & 1) == 0) ++k;
+  return k;
+}
+
+class Fabric_Walk {
+ public:
+  Fabric_Walk(const Program& program, Fabric fabric)
+      : p_(program), c_(Costs_Of(fabric)) {}
+
+  // Statement s's nodes; values of earlier statements are ready at their
+  // own time, or at 0 when read as registers.
+  Bits Walk(std::size_t s, bool from_registers) {
+    const std::vector<Node>& nodes = p_.statements[s].nodes;
+    std::vector<Bits> bits(nodes.size());
+    // A node whose only reader is a sum: an xor there folds into its LUTs.
+    std::vector<int> into_sum(nodes.size(), 0);
+    for (const Node& n : nodes)
+      if (n.op == Op::Add || n.op == Op::Sub)
+        for (const std::int32_t o : {n.a, n.b})
+          if (o >= 0) into_sum[static_cast<std::size_t>(o)] = 1;
+    const int w = p_.width;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const Node& n = nodes[i];
+      const Bits a = n.a >= 0 ? bits[static_cast<std::size_t>(n.a)] : Bits{};
+      const Bits b = n.b >= 0 ? bits[static_cast<std::size_t>(n.b)] : Bits{};
+      const int k = static_cast<int>(std::min<std::uint64_t>(n.imm, 64));
+      const int ready = std::max(a.ready, b.ready);
+      Bits& out = bits[i];
+      out.ready = ready;
+      switch (n.op) {
+        case Op::Input:
+          out.hi = p_.input_signed ? w : p_.input_bits;
+          break;
+        case Op::Value:
+          if (n.imm < statement_.size()) {
+            out = statement_[n.imm];
+            if (from_registers) out.ready = 0;
+          } else {
+            out.hi = w;
+          }
+          break;
+        case Op::Const:
+          out.hi = Bit_Length(n.imm);
+          out.lo = n.imm == 0 ? 0 : Trailing_Zeros(n.imm);
+          break;
+        case Op::Shr:
+          out.hi = std::max(0, a.hi - k);
+          out.lo = std::max(0, a.lo - k);
+          break;
+        case Op::Sar:
+          out.hi = w;
+          out.lo = std::max(0, a.lo - k);
+          break;
+        case Op::Shl:
+          out.hi = std::min(w, a.hi + k);
+          out.lo = std::min(w, a.lo + k);
+          break;
+        case Op::Add:
+        case Op::Sub: {
+          out.lo = std::min(a.lo, b.lo);
+          out.hi = n.op == Op::Sub ? w : std::min(w, std::max(a.hi, b.hi) + 1);
+          if (a.hi == 0 || b.hi == 0) break;  // a zero operand: wiring
+          const int chain = std::max(0, out.hi - std::max(a.lo, b.lo));
+          Chain(out, chain);
+          break;
+        }
+        case Op::Greater:
+          out.hi = 1;
+          Chain(out, std::max(0, a.hi - a.lo));
+          break;
+        case Op::And:
+          out.hi = std::min(a.hi, b.hi);
+          out.lo = std::max(a.lo, b.lo);
+          if (nodes[static_cast<std::size_t>(n.b)].op != Op::Const &&
+              nodes[static_cast<std::size_t>(n.a)].op != Op::Const)
+            Logic(out, out.hi - out.lo);
+          break;
+        case Op::Xor:
+          out.hi = std::max(a.hi, b.hi);
+          out.lo = std::min(a.lo, b.lo);
+          if (!into_sum[i]) Logic(out, out.hi - out.lo);
+          break;
+        case Op::Or:  // the operands' bits do not overlap: wiring
+          out.hi = std::max(a.hi, b.hi);
+          out.lo = std::min(a.lo, b.lo);
+          break;
+        case Op::Table: {
+          const Lookup_Table* table =
+              n.imm < p_.tables.size() ? &p_.tables[n.imm] : nullptr;
+          const std::uint64_t size = table ? table->entries.size() : 1;
+          std::uint64_t largest = 0;
+          if (table)
+            for (const std::uint64_t e : table->entries) largest |= e;
+          const int inputs = Bit_Length(size - 1);
+          out.hi = Bit_Length(largest);
+          cells_ += out.hi * Tree_Cells(c_, inputs);
+          out.ready += Tree_Levels(c_, inputs) * (c_.lut_ps + c_.route_ps);
+          break;
+        }
+      }
+    }
+    return bits.empty() ? Bits{} : bits.back();
+  }
+
+  Fabric_Estimate Whole() {
+    Fabric_Estimate estimate;
+    for (std::size_t s = 0; s < p_.statements.size(); ++s) {
+      statement_.push_back(Walk(s, false));
+      estimate.delay_ps = std::max(estimate.delay_ps, statement_.back().ready);
+    }
+    estimate.cells = cells_;
+    return estimate;
+  }
+
+  int Alone(std::size_t s) {
+    for (std::size_t t = 0; t < s; ++t) statement_.push_back(Walk(t, false));
+    return Walk(s, true).ready;
+  }
+
+ private:
+  // A carry chain of `length` bits: one cell and one carry per bit.
+  void Chain(Bits& out, int length) {
+    cells_ += length;
+    out.ready += c_.lut_ps + c_.route_ps + c_.carry_ps * length;
+  }
+  // Bitwise logic of `length` bits: one LUT each, in one level.
+  void Logic(Bits& out, int length) {
+    cells_ += length;
+    out.ready += c_.lut_ps + c_.route_ps;
+  }
+
+  const Program& p_;
+  const Fabric_Costs& c_;
+  std::vector<Bits> statement_;
+  int cells_ = 0;
+};
+
+}  // namespace
+
+const char* Fabric_Name(Fabric fabric) { return Costs_Of(fabric).name; }
+
+const char* Fabric_Title(Fabric fabric) { return Costs_Of(fabric).title; }
+
+std::optional<Fabric> Fabric_Named(std::string_view name) {
+  for (const Fabric_Costs& costs : Table)
+    if (name == costs.name) return costs.fabric;
+  return std::nullopt;
+}
+
+const char* Fabric_Names() { return "ice40, xilinx7"; }
+
+int Lut_Inputs(Fabric fabric) { return Costs_Of(fabric).lut_inputs; }
+
+Fabric_Estimate Estimate_On_Fabric(const Program& program, Fabric fabric) {
+  return Fabric_Walk(program, fabric).Whole();
+}
+
+int Statement_Delay_Ps(const Program& program, std::size_t s, Fabric fabric) {
+  return Fabric_Walk(program, fabric).Alone(s);
+}
+
+}  // namespace shiftdiv

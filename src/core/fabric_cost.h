@@ -1,0 +1,46 @@
+// What a program costs on an FPGA fabric: logic cells (iCE40 logic cells,
+// or 7-series six-input LUTs) and the delay of its longest path, from one
+// table of each fabric's LUT size and delays. An estimate for choosing
+// between architectures and placing registers; the synthesiser decides.
+#ifndef SHIFTDIV_FABRIC_COST_H
+#define SHIFTDIV_FABRIC_COST_H
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "core/straight_line.h"
+
+namespace shiftdiv {
+
+enum class Fabric { Ice40, Xilinx7 };
+
+// "ice40" or "xilinx7", as --fpga names it; "iCE40" or "7-series" for
+// prose.
+const char* Fabric_Name(Fabric fabric);
+const char* Fabric_Title(Fabric fabric);
+std::optional<Fabric> Fabric_Named(std::string_view name);
+const char* Fabric_Names();  // "ice40, xilinx7"
+
+// The inputs of one LUT: 4 or 6.
+int Lut_Inputs(Fabric fabric);
+
+struct Fabric_Estimate {
+  int cells = 0;      // LUTs, each with its carry logic where it has one
+  int delay_ps = 0;   // the longest path from x to a result
+};
+
+// Bits are followed through the statements (a right shift drops some, a
+// sum may carry one more), so an adder costs the bits where both operands
+// may be nonzero and above, a mask or a shift costs nothing, an xor
+// feeding a sum folds into its LUTs, and a table costs one LUT tree per
+// output bit.
+Fabric_Estimate Estimate_On_Fabric(const Program& program, Fabric fabric);
+
+// The delay of statement s alone, reading the statements before it as
+// registers: where a register bank pays to go.
+int Statement_Delay_Ps(const Program& program, std::size_t s, Fabric fabric);
+
+}  // namespace shiftdiv
+
+#endif  // SHIFTDIV_FABRIC_COST_H
