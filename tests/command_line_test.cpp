@@ -192,6 +192,17 @@ TEST(CommandLine, UsageErrors) {
        "--reset needs --valid and --stages N with N > 0"},
       {{"-e", "--reset", "--valid", "-f", "vhdl", "3"},
        "--reset needs --valid and --stages N with N > 0"},
+      {{"-e", "--fpga", "ecp5", "-f", "verilog", "3"},
+       "--fpga: unknown FPGA 'ecp5' (ice40, xilinx7)"},
+      {{"-e", "--fpga", "ice40", "-f", "c", "3"},
+       "--fpga applies only to --exact with -f verilog, vhdl or json"},
+      {{"--fpga", "ice40", "-f", "verilog", "3"},
+       "--fpga applies only to --exact with -f verilog, vhdl or json"},
+      {{"-e", "--fpga", "ice40", "--target", "avr", "-f", "json", "3"},
+       "--fpga and --target cannot be used together"},
+      {{"-e", "--arch", "table", "-f", "verilog", "3"}, "--arch needs --fpga"},
+      {{"-e", "--fpga", "ice40", "--arch", "lut", "-f", "verilog", "3"},
+       "--arch: unknown architecture 'lut' (auto, shift-add, table)"},
       {{"-f", "vhdl", "--stages", "65", "3"}, "--stages must be from 0 to 64, not 65"},
       {{"-f", "verilog", "--stages", "-1", "3"}, "--stages: '-1' is not a whole number"},
       {{"-f", "verilog", "--stages", "99999999999999999999", "3"},
@@ -294,6 +305,52 @@ TEST(CommandLine, TargetReportsItsCost) {
   EXPECT_NE(Shiftdiv({"-e", "--target", "cortex-m0", "7"})
                 .out.find("; on cortex-m0 an estimated "),
             std::string::npos);
+}
+
+// The number after "key": in a JSON line, or -1.
+double Json_Number(const std::string& json, const std::string& key) {
+  const auto at = json.find("\"" + key + "\":");
+  return at == std::string::npos ? -1 : std::stod(json.substr(at + key.size() + 3));
+}
+
+// The architecture auto picks costs no more cells on the fabric than
+// either forced one, tables win where the remainder is narrow and lose
+// where it is wide, and without --fpga nothing changes.
+TEST(CommandLine, FpgaPicksTheArchitectureWithFewestCells) {
+  struct Pick {
+    const char* fabric;
+    const char* divisor;
+    const char* architecture;
+  };
+  for (const Pick& pick : {Pick{"ice40", "3", "table"}, Pick{"xilinx7", "7", "table"},
+                           Pick{"ice40", "1000", "shift-add"},
+                           Pick{"xilinx7", "1000", "shift-add"}}) {
+    auto json = [&](const char* arch) {
+      return Shiftdiv({"-e", "-b", "32", "--fpga", pick.fabric, "--arch", arch,
+                       "-f", "json", pick.divisor})
+          .out;
+    };
+    const std::string chosen = json("auto");
+    EXPECT_NE(chosen.find(std::string("\"architecture\":\"") + pick.architecture),
+              std::string::npos)
+        << pick.fabric << " " << pick.divisor << ": " << chosen;
+    for (const char* arch : {"shift-add", "table"})
+      EXPECT_LE(Json_Number(chosen, "cells"), Json_Number(json(arch), "cells"))
+          << pick.fabric << " " << pick.divisor << " " << arch;
+  }
+  // A power of two has no table to use: it stays shifts and masks.
+  EXPECT_NE(Shiftdiv({"-e", "--fpga", "ice40", "--arch", "table", "-f", "json", "64"})
+                .out.find("\"architecture\":\"shift-add\""),
+            std::string::npos);
+  const std::string verilog =
+      Shiftdiv({"-e", "-b", "16", "--fpga", "ice40", "-f", "verilog", "3"}).out;
+  EXPECT_NE(verilog.find("// Long division in radix 4 by lookup tables, 7 steps; "
+                         "on iCE40 an estimated "),
+            std::string::npos);
+  EXPECT_NE(verilog.find("output wire [1:0] r"), std::string::npos);
+  const std::string plain = Shiftdiv({"-e", "-b", "16", "-f", "verilog", "3"}).out;
+  EXPECT_EQ(plain.find("lookup"), std::string::npos);
+  EXPECT_NE(plain.find("output wire [15:0] r"), std::string::npos);
 }
 
 // How often what occurs in text.

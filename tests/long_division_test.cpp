@@ -82,7 +82,7 @@ TEST(LongDivision, ProofRejectsAWrongEntryMaskOrDigit) {
   };
   {
     Exact_Division wrong = right;  // one quotient digit one off
-    wrong.program.tables[1].entries[9] += 1 << 3;
+    wrong.program.tables.back().entries[9] += 1 << 3;
     EXPECT_TRUE(rejected(wrong));
   }
   {
