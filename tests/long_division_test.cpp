@@ -77,7 +77,7 @@ TEST(LongDivision, IsExactAtTellingWideInputs) {
 TEST(LongDivision, ProofRejectsAWrongEntryMaskOrDigit) {
   const Exact_Division right = Long_Division(10, 12, false, 2);
   ASSERT_TRUE(Prove_Exact(right, Proof::Tables));
-  auto rejected = [&right](Exact_Division wrong) {
+  auto rejected = [](const Exact_Division& wrong) {
     return !Prove_Exact(wrong, Proof::Tables) && !Right_At(wrong, nullptr);
   };
   {
