@@ -375,8 +375,8 @@ class Long_Division_Checker {
 
   // The shifted value must stay below 2^width, so that no bit is lost.
   Meaning Shift_Left(const Meaning& a, int k) {
-    if (a.kind == Kind::Remainder && k >= 1 && k < 64 &&
-        (parts_.m << k) - 1 <= Low_Mask(program_.width)) {
+    if (a.kind == Kind::Remainder && k >= 1 &&
+        parts_.rb + k <= program_.width) {
       if (a.p == parts_.k && k == parts_.k) return Make(Kind::Modulus_Raised);
       return Make(Kind::Raised, a.p, k);
     }
@@ -421,7 +421,9 @@ class Long_Division_Checker {
     Meaning index = a;
     if (a.kind == Kind::Dividend) index = Make(Kind::Top, 0, bits_, true);
     if (index.kind != Kind::Top && index.kind != Kind::Index) return {};
-    if (index.c >= 32) return {};
+    // Tables are far smaller than 2^32 entries: count cannot wrap.
+    if (index.c >= 32 || (!index.first && parts_.rb + index.c >= 32))
+      return {};
     const std::uint64_t count =
         index.first ? (Largest_Dividend(bits_, is_signed_) >> index.p) + 1
                     : parts_.m << index.c;
