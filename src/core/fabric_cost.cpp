@@ -25,10 +25,13 @@ struct Fabric_Costs {
 
 // iCE40 builds wider functions from LUT4s and LUT4 multiplexers; the
 // 7-series has MUXF7 and MUXF8 beside its LUT6s, so 7 and 8 inputs stay
-// in one level of logic.
+// in one level of logic. A division step's function is not any function:
+// yosys's mapping of 32-bit long divisions (d = 7, 25, 125, a = 1 to 3)
+// took about 2, 4 and 7 LUT4s per bit for 5 to 7 inputs, and 2, 3 and 5
+// LUT6s for 7 to 9, fewer than a full tree.
 constexpr Fabric_Costs Table[] = {
-    {Fabric::Ice40, "ice40", "iCE40", 4, 450, 900, 130, {3, 5, 11, 21}, {2, 2, 3, 3}},
-    {Fabric::Xilinx7, "xilinx7", "7-series", 6, 120, 450, 30, {2, 4, 9, 18}, {1, 1, 2, 2}},
+    {Fabric::Ice40, "ice40", "iCE40", 4, 450, 900, 130, {2, 4, 7, 9}, {2, 2, 3, 3}},
+    {Fabric::Xilinx7, "xilinx7", "7-series", 6, 120, 450, 30, {2, 3, 5, 9}, {1, 1, 2, 2}},
 };
 
 const Fabric_Costs& Costs_Of(Fabric fabric) {
