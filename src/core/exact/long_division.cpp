@@ -37,17 +37,14 @@ std::uint64_t Entry(std::uint64_t index, const Divisor_Parts& parts) {
 
 // The table of one step: (r, next c bits) to (digit, r') for every index of
 // `index_bits` bits below most. The others (r is m or more, or n past its
-// largest) never occur; they hold the same formula where it fits the
-// width, so that the first step's table and a later one of as many index
-// bits are one table, else 0.
-Lookup_Table Step_Table(int index_bits, std::uint64_t most, int width,
+// largest) never occur and read 0: the formula there would give a digit
+// of more bits, which the synthesiser would build and or into q.
+Lookup_Table Step_Table(int index_bits, std::uint64_t most,
                         const Divisor_Parts& parts) {
   Lookup_Table table;
   table.entries.resize(std::size_t{1} << index_bits, 0);
-  for (std::uint64_t i = 0; i < table.entries.size(); ++i) {
-    const std::uint64_t entry = Entry(i, parts);
-    if (i < most || entry <= Low_Mask(width)) table.entries[i] = entry;
-  }
+  for (std::uint64_t i = 0; i < table.entries.size() && i < most; ++i)
+    table.entries[i] = Entry(i, parts);
   return table;
 }
 
@@ -155,7 +152,7 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
         index_bits,
         first ? (Largest_Dividend(bits, is_signed) >> position) + 1
               : parts.m << c,
-        program.width, parts);
+        parts);
     std::size_t t = 0;
     while (t < program.tables.size() &&
            program.tables[t].entries != table.entries)
