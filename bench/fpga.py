@@ -5,16 +5,17 @@ and the designs made for a fabric (--fpga) on iCE40 and in 7-series LUTs.
 
 Usage: python3 bench/fpga.py SHIFTDIV [--divisors 3,10,100,1000]
            [--bits 16,32] [--stages 0,1,2,...] [--markdown] [--jobs N]
-           [--fpga-only]
+           [--fpga-only] [--timeout SECONDS]
 
 Every design sits between registers (x in, the outputs out, one clock), so
 fmax is that of the arithmetic and its pipeline. For each divisor and width:
 the shift sum with 8 terms (q only), the exact q and r at each number of
 stages from 0 up to the program's carry chains (or the --stages given),
 and yosys's / and %. Prints logic cells (ICESTORM_LC) and the fmax that
-nextpnr reports for the clock; --markdown then a summary per divisor and
-width: no stages, the fewest stages that reach 100 MHz (or the fastest),
-and yosys's.
+nextpnr reports for the clock (a design whose yosys or nextpnr run passes
+--timeout, 300 s, counts as failed); --markdown then a summary per divisor
+and width: no stages, the fewest stages that reach 100 MHz (or the
+fastest), and yosys's.
 
 Then, without stages, the designs of `--fpga ice40` and `--fpga xilinx7`
 with `--arch shift-add`, `--arch table` and the default (auto), each with
@@ -59,6 +60,8 @@ def arguments():
     p.add_argument("--stages", help="the stage counts to place; default all useful")
     p.add_argument("--markdown", action="store_true")
     p.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    p.add_argument("--timeout", type=float, default=300,
+                   help="seconds for one yosys or nextpnr run; past it the design fails")
     p.add_argument("--fpga-only", action="store_true",
                    help="only the designs of --fpga, without stages")
     return p.parse_args()
@@ -107,18 +110,29 @@ def write(source, work):
     return design
 
 
-def place(label, source, work):
+def tool(args, timeout):
+    """Runs one tool; None when it gives no result in time (nextpnr's router
+    can go on for ever on a few designs)."""
+    try:
+        return subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def place(label, source, work, timeout):
     """Synthesises and places one design; returns (cells, fmax) or an error."""
     design = write(source, work)
     netlist = os.path.join(work, "design.json")
-    r = subprocess.run(["yosys", "-q", "-p", "read_verilog %s; synth_ice40 -top wrap "
-                        "-json %s" % (design, netlist)], capture_output=True, text=True)
-    if r.returncode != 0:
-        return label, None, "yosys: " + r.stderr[-500:]
-    r = subprocess.run(["nextpnr-ice40", "--hx8k", "--package", "ct256", "--json",
-                        netlist, "--pcf-allow-unconstrained", "--seed", "1",
-                        "--timing-allow-fail"],
-                       capture_output=True, text=True)
+    r = tool(["yosys", "-q", "-p", "read_verilog %s; synth_ice40 -top wrap "
+              "-json %s" % (design, netlist)], timeout)
+    if r is None or r.returncode != 0:
+        return label, None, "yosys: " + (
+            r.stderr[-500:] if r else "no result in %.0f s" % timeout)
+    r = tool(["nextpnr-ice40", "--hx8k", "--package", "ct256", "--json",
+              netlist, "--pcf-allow-unconstrained", "--seed", "1",
+              "--timing-allow-fail"], timeout)
+    if r is None:
+        return label, None, "nextpnr-ice40: no result in %.0f s" % timeout
     fmax = FMAX.findall(r.stderr)
     cells = CELLS.findall(r.stderr)
     if r.returncode != 0 or not fmax or not cells:
@@ -126,15 +140,15 @@ def place(label, source, work):
     return label, (int(cells[-1]), float(fmax[-1])), None
 
 
-def lut6(label, source, work):
+def lut6(label, source, work, timeout):
     """Synthesises one design for 7-series; returns (LUTs, CARRY4, MUXF7 +
     MUXF8) or an error."""
     design = write(source, work)
-    r = subprocess.run(["yosys", "-q", "-p", "read_verilog %s; synth_xilinx -flatten "
-                        "-top wrap; tee -q -o /dev/stdout stat" % design],
-                       capture_output=True, text=True)
-    if r.returncode != 0 or "Number of cells" not in r.stdout:
-        return label, None, "yosys synth_xilinx: " + (r.stderr or r.stdout)[-500:]
+    r = tool(["yosys", "-q", "-p", "read_verilog %s; synth_xilinx -flatten "
+              "-top wrap; tee -q -o /dev/stdout stat" % design], timeout)
+    if r is None or r.returncode != 0 or "Number of cells" not in r.stdout:
+        return label, None, "yosys synth_xilinx: " + (
+            (r.stderr or r.stdout)[-500:] if r else "no result in %.0f s" % timeout)
     count = {}
     for cell, n in XILINX.findall(r.stdout.rsplit("=== ", 1)[-1]):
         kind = "LUT" if cell.startswith("LUT") else "MUXF" if cell.startswith("MUXF") else cell
@@ -174,10 +188,10 @@ def summary(rows):
         lines.append("| %d | %d | %s | %s | %s at N = %d | %s |" % (
             bits, d, cell(designs["sum, 8 terms"][0]), cell(exact[0]),
             cell(exact[best]), best, cell(designs["yosys / and %"][0])))
-    return lines
+    return lines if len(lines) > 2 else []
 
 
-def fpga_summary(placed, counted, chosen):
+def fpga_summary(results, chosen):
     """Per width and divisor: iCE40 cells and fmax of --arch shift-add and
     --arch table, what auto picks on each fabric (and its cells and fmax
     where it is neither of the two), and 7-series LUTs of the three."""
@@ -188,8 +202,8 @@ def fpga_summary(placed, counted, chosen):
     cell = lambda r: "%d cells, %.1f MHz" % r if r else "failed"
     count = lambda r, i: str(r[i]) if r else "failed"
     for bits, d in sorted({(b, d) for _, _, b, d in chosen}):
-        ice40 = {a: placed.get(("ice40 " + a, bits, d, 0)) for a in ARCHITECTURES}
-        xilinx = [counted.get(("xilinx7 " + a, bits, d, 0)) for a in ARCHITECTURES]
+        ice40 = {a: results.get(("ice40 " + a, bits, d, 0)) for a in ARCHITECTURES}
+        xilinx = [results.get(("xilinx7 " + a, bits, d, 0)) for a in ARCHITECTURES]
         table = cell(ice40["table"])
         if chosen[("ice40", "table", bits, d)]["architecture"] == "table":
             table += " (a = %d)" % chosen[("ice40", "table", bits, d)]["radix_bits"]
@@ -202,7 +216,8 @@ def fpga_summary(placed, counted, chosen):
             auto.append("%s: %s" % (fabric, choice))
         lines.append("| %d | %d | %s | %s | %s | %s (CARRY4 %s) |" % (
             bits, d, cell(ice40["shift-add"]), table, "; ".join(auto),
-            " / ".join(count(r, 0) for r in xilinx), " / ".join(count(r, 1) for r in xilinx)))
+            " / ".join(count(r, 0) for r in xilinx),
+            " / ".join(count(r, 1) for r in xilinx)))
     return lines
 
 
@@ -233,7 +248,8 @@ def main():
                                  + wrapper(name, bits, [("q", bits)], False), place))
                     # Every addition, subtraction and comparison is a carry
                     # chain, and a register may sit between any two.
-                    steps = json.loads(shiftdiv(a.shiftdiv, ["--exact", "-f", "json"] + base))["steps"]
+                    steps = json.loads(shiftdiv(a.shiftdiv, ["--exact", "-f", "json"]
+                                                + base))["steps"]
                     chains = sum(step.split(" = ", 1)[1].count(op)
                                  for step in steps for op in (" + ", " - ", " > "))
                     stages = ([int(v) for v in a.stages.split(",")] if a.stages
@@ -255,40 +271,42 @@ def main():
                         chosen[(fabric, arch, bits, d)] = json.loads(
                             shiftdiv(a.shiftdiv, options + ["-f", "json"]))
                         jobs.append((("%s %s" % (fabric, arch), bits, d, 0),
-                                     wrapped(shiftdiv(a.shiftdiv, options + ["-f", "verilog"]), bits),
+                                     wrapped(shiftdiv(a.shiftdiv, options + ["-f", "verilog"]),
+                                             bits),
                                      place if fabric == "ice40" else lut6))
         jobs = [(measure, label, source, os.path.join(tmp, "%03d" % i))
                 for i, (label, source, measure) in enumerate(jobs)]
         with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-            for label, result, error in pool.map(lambda job: job[0](*job[1:]), jobs):
+            for label, result, error in pool.map(lambda job: job[0](*job[1:], a.timeout), jobs):
                 if error:
                     print("%s: %s" % (label, error), file=sys.stderr)
                     continue
                 results[label] = result
                 if not label[0].startswith(FABRICS):
                     rows.append((label, result))
+    tables = []
     if rows:
-        listing(["design", "B", "d", "stages", "logic cells", "fmax MHz"],
-                [[k[0], str(k[1]), str(k[2]), str(k[3]), str(c), "%.1f" % f]
-                 for k, (c, f) in rows])
-    placed, counted = {}, {}
-    for fabric, into in (("ice40", placed), ("xilinx7", counted)):
+        tables.append((["design", "B", "d", "stages", "logic cells", "fmax MHz"],
+                       [[k[0], str(k[1]), str(k[2]), str(k[3]), str(c), "%.1f" % f]
+                        for k, (c, f) in rows]))
+    for fabric, measured in (("ice40", ["logic cells", "fmax MHz"]),
+                             ("xilinx7", ["LUTs", "CARRY4", "MUXF7+8"])):
         table = []
         for (f, arch, bits, d), made in sorted(chosen.items(), key=lambda i: i[0][2:]):
             result = results.get(("%s %s" % (f, arch), bits, d, 0))
-            if f != fabric or result is None:
-                continue
-            into[("%s %s" % (f, arch), bits, d, 0)] = result
-            table.append([arch, str(bits), str(d), pick(made), str(made["cells"]),
-                          "%.1f" % made["delay_ns"]] + [str(v) for v in result[:-1]] +
-                         ["%.1f" % result[-1] if fabric == "ice40" else str(result[-1])])
+            if f == fabric and result:
+                table.append([arch, str(bits), str(d), pick(made), str(made["cells"]),
+                              "%.1f" % made["delay_ns"]] +
+                             ["%.1f" % v if isinstance(v, float) else str(v) for v in result])
         if table:
+            tables.append((["--fpga %s --arch" % fabric, "B", "d", "picks", "est. cells",
+                            "est. ns"] + measured, table))
+    for i, (header, table) in enumerate(tables):
+        if i:
             print()
-            listing(["--fpga %s --arch" % fabric, "B", "d", "picks", "est. cells", "est. ns"] +
-                    (["logic cells", "fmax MHz"] if fabric == "ice40"
-                     else ["LUTs", "CARRY4", "MUXF7+8"]), table)
+        listing(header, table)
     if a.markdown:
-        for lines in (summary(rows), fpga_summary(placed, counted, chosen)):
+        for lines in (summary(rows), fpga_summary(results, chosen)):
             if lines:
                 print("\n".join([""] + lines))
     print("%d designs measured, %d failed, %.0f s" % (len(results), len(jobs) - len(results),
