@@ -4,6 +4,7 @@
 
 #include "cli/code_names.h"
 #include "cli/number_text.h"
+#include "core/exact/fabric_division.h"
 #include "core/signed_digits.h"
 
 namespace shiftdiv {
@@ -95,9 +96,8 @@ const char* Architecture_Name(const Exact_Division& division) {
 
 int Remainder_Port_Bits(const Exact_Division& division) {
   if (!division.on_fabric) return division.bits;
-  const int bits =
-      Bit_Length(division.divisor - 1) + (division.is_signed ? 1 : 0);
-  return std::min(bits, division.bits);
+  return Fabric_Remainder_Bits(division.divisor, division.bits,
+                               division.is_signed);
 }
 
 std::string Nanoseconds_Text(int ps) {

@@ -21,17 +21,24 @@ struct Fabric_Costs {
   int lut_ps, route_ps, carry_ps;
   int tree_cells[4];   // LUTs of a function of lut_inputs + 1 .. + 4 inputs
   int tree_levels[4];  // their levels of logic
+  // In tenths of a LUT: per bit of a carry chain, and per entry bit of a
+  // radix-2 step wider than a LUT, which is a comparison with m and a
+  // subtraction rather than any function of its inputs.
+  int chain_tenths, radix_two_tenths;
 };
 
 // iCE40 builds wider functions from LUT4s and LUT4 multiplexers; the
 // 7-series has MUXF7 and MUXF8 beside its LUT6s, so 7 and 8 inputs stay
 // in one level of logic. A division step's function is not any function:
-// yosys's mapping of 32-bit long divisions (d = 7, 25, 125, a = 1 to 3)
-// took about 2, 4 and 7 LUT4s per bit for 5 to 7 inputs, and 2, 3 and 5
-// LUT6s for 7 to 9, fewer than a full tree.
+// yosys 0.23's mapping of 16- and 32-bit long divisions (d = 3 to 1000,
+// a = 1 to 4) took about 2, 4 and 7 LUT4s per bit for 5 to 7 inputs, 2, 3
+// and 5 LUT6s for 7 to 9, and 2.5 LUT4s or 1.5 LUT6s per bit of a radix-2
+// step of any width; its shift-and-add datapaths about 1.3 logic cells per
+// carry bit on iCE40 and 0.8 LUT6s on the 7-series, which packs more into
+// a LUT (bench/fpga.py --fpga-only).
 constexpr Fabric_Costs Table[] = {
-    {Fabric::Ice40, "ice40", "iCE40", 4, 450, 900, 130, {2, 4, 7, 9}, {2, 2, 3, 3}},
-    {Fabric::Xilinx7, "xilinx7", "7-series", 6, 120, 450, 30, {2, 3, 5, 9}, {1, 1, 2, 2}},
+    {Fabric::Ice40, "ice40", "iCE40", 4, 450, 900, 130, {2, 4, 7, 9}, {2, 2, 3, 3}, 13, 25},
+    {Fabric::Xilinx7, "xilinx7", "7-series", 6, 120, 450, 30, {2, 3, 5, 9}, {1, 1, 2, 2}, 8, 15},
 };
 
 const Fabric_Costs& Costs_Of(Fabric fabric) {
@@ -71,6 +78,66 @@ class Fabric_Walk {
   Fabric_Walk(const Program& program, Fabric fabric)
       : p_(program), c_(Costs_Of(fabric)) {}
 
+  // The highest bit read of every node, from the outputs back: a right
+  // shift reads k more, a left shift k fewer, a sum as many of each
+  // operand, a mask no more than its own, a comparison all.
+  void Needed(const std::vector<Fabric_Output>& outputs) {
+    const int w = p_.width;
+    std::vector<int> statement(p_.statements.size(), 0);
+    for (const Fabric_Output& o : outputs)
+      if (o.statement < statement.size())
+        statement[o.statement] = std::max(statement[o.statement], std::min(o.bits, w));
+    needed_.assign(p_.statements.size(), {});
+    for (std::size_t s = p_.statements.size(); s-- > 0;) {
+      const std::vector<Node>& nodes = p_.statements[s].nodes;
+      std::vector<int>& need = needed_[s];
+      need.assign(nodes.size(), 0);
+      if (!nodes.empty()) need.back() = statement[s];
+      for (std::size_t i = nodes.size(); i-- > 0;) {
+        const Node& n = nodes[i];
+        const int h = need[i];
+        if (h == 0) continue;
+        const int k = static_cast<int>(std::min<std::uint64_t>(n.imm, 64));
+        auto read = [&](std::int32_t operand, int bits) {
+          if (operand < 0) return;
+          int& at = need[static_cast<std::size_t>(operand)];
+          at = std::max(at, std::min(std::max(bits, 0), w));
+        };
+        auto is_const = [&](std::int32_t operand) {
+          return operand >= 0 && nodes[static_cast<std::size_t>(operand)].op == Op::Const;
+        };
+        switch (n.op) {
+          case Op::Value:
+            if (n.imm < s) statement[n.imm] = std::max(statement[n.imm], h);
+            break;
+          case Op::Shr: read(n.a, h + k); break;
+          case Op::Shl: read(n.a, h - k); break;
+          case Op::Sar:
+          case Op::Greater: read(n.a, w); break;
+          case Op::And:
+            if (is_const(n.b)) read(n.a, std::min(h, Bit_Length(nodes[n.b].imm)));
+            else if (is_const(n.a)) read(n.b, std::min(h, Bit_Length(nodes[n.a].imm)));
+            else { read(n.a, h); read(n.b, h); }
+            break;
+          case Op::Table:
+            if (n.imm < p_.tables.size())
+              read(n.a, Bit_Length(p_.tables[n.imm].entries.size() - 1));
+            break;
+          case Op::Add:
+          case Op::Sub:
+          case Op::Xor:
+          case Op::Or:
+            read(n.a, h);
+            read(n.b, h);
+            break;
+          case Op::Input:
+          case Op::Const:
+            break;
+        }
+      }
+    }
+  }
+
   // Statement s's nodes; values of earlier statements are ready at their
   // own time, or at 0 when read as registers.
   Bits Walk(std::size_t s, bool from_registers) {
@@ -83,6 +150,10 @@ class Fabric_Walk {
         for (const std::int32_t o : {n.a, n.b})
           if (o >= 0) into_sum[static_cast<std::size_t>(o)] = 1;
     const int w = p_.width;
+    // Without outputs given, every bit is read.
+    auto read = [&](std::size_t i, int hi) {
+      return needed_.empty() ? hi : std::min(hi, needed_[s][i]);
+    };
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       const Node& n = nodes[i];
       const Bits a = n.a >= 0 ? bits[static_cast<std::size_t>(n.a)] : Bits{};
@@ -124,7 +195,7 @@ class Fabric_Walk {
           out.lo = std::min(a.lo, b.lo);
           out.hi = n.op == Op::Sub ? w : std::min(w, std::max(a.hi, b.hi) + 1);
           if (a.hi == 0 || b.hi == 0) break;  // a zero operand: wiring
-          const int chain = std::max(0, out.hi - std::max(a.lo, b.lo));
+          const int chain = std::max(0, read(i, out.hi) - std::max(a.lo, b.lo));
           Chain(out, chain);
           break;
         }
@@ -137,12 +208,12 @@ class Fabric_Walk {
           out.lo = std::max(a.lo, b.lo);
           if (nodes[static_cast<std::size_t>(n.b)].op != Op::Const &&
               nodes[static_cast<std::size_t>(n.a)].op != Op::Const)
-            Logic(out, out.hi - out.lo);
+            Logic(out, read(i, out.hi) - out.lo);
           break;
         case Op::Xor:
           out.hi = std::max(a.hi, b.hi);
           out.lo = std::min(a.lo, b.lo);
-          if (!into_sum[i]) Logic(out, out.hi - out.lo);
+          if (!into_sum[i]) Logic(out, read(i, out.hi) - out.lo);
           break;
         case Op::Or:  // the operands' bits do not overlap: wiring
           out.hi = std::max(a.hi, b.hi);
@@ -157,7 +228,11 @@ class Fabric_Walk {
             for (const std::uint64_t e : table->entries) largest |= e;
           const int inputs = Bit_Length(size - 1);
           out.hi = Bit_Length(largest);
-          cells_ += out.hi * Tree_Cells(c_, inputs);
+          const int bits = std::max(0, read(i, out.hi));
+          if (table && table->digit_bits == 1 && inputs > c_.lut_inputs)
+            tenths_ += std::min(10 * Tree_Cells(c_, inputs), c_.radix_two_tenths) * bits;
+          else
+            tenths_ += 10 * Tree_Cells(c_, inputs) * bits;
           out.ready += Tree_Levels(c_, inputs) * (c_.lut_ps + c_.route_ps);
           break;
         }
@@ -172,7 +247,7 @@ class Fabric_Walk {
       statement_.push_back(Walk(s, false));
       estimate.delay_ps = std::max(estimate.delay_ps, statement_.back().ready);
     }
-    estimate.cells = cells_;
+    estimate.cells = (tenths_ + 5) / 10;
     return estimate;
   }
 
@@ -184,19 +259,22 @@ class Fabric_Walk {
  private:
   // A carry chain of `length` bits: one cell and one carry per bit.
   void Chain(Bits& out, int length) {
-    cells_ += length;
+    length = std::max(0, length);
+    tenths_ += c_.chain_tenths * length;
     out.ready += c_.lut_ps + c_.route_ps + c_.carry_ps * length;
   }
   // Bitwise logic of `length` bits: one LUT each, in one level.
   void Logic(Bits& out, int length) {
-    cells_ += length;
+    length = std::max(0, length);
+    tenths_ += 10 * length;
     out.ready += c_.lut_ps + c_.route_ps;
   }
 
   const Program& p_;
   const Fabric_Costs& c_;
   std::vector<Bits> statement_;
-  int cells_ = 0;
+  std::vector<std::vector<int>> needed_;  // per statement, per node
+  int tenths_ = 0;  // cells so far, in tenths
 };
 
 }  // namespace
@@ -215,8 +293,11 @@ const char* Fabric_Names() { return "ice40, xilinx7"; }
 
 int Lut_Inputs(Fabric fabric) { return Costs_Of(fabric).lut_inputs; }
 
-Fabric_Estimate Estimate_On_Fabric(const Program& program, Fabric fabric) {
-  return Fabric_Walk(program, fabric).Whole();
+Fabric_Estimate Estimate_On_Fabric(const Program& program, Fabric fabric,
+                                   const std::vector<Fabric_Output>& outputs) {
+  Fabric_Walk walk(program, fabric);
+  walk.Needed(outputs);
+  return walk.Whole();
 }
 
 int Statement_Delay_Ps(const Program& program, std::size_t s, Fabric fabric) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/straight_line.h"
 
@@ -30,12 +31,20 @@ struct Fabric_Estimate {
   int delay_ps = 0;   // the longest path from x to a result
 };
 
+// A result of the design: a statement and the bits of it that are ports.
+struct Fabric_Output {
+  std::size_t statement;
+  int bits;
+};
+
 // Bits are followed through the statements (a right shift drops some, a
-// sum may carry one more), so an adder costs the bits where both operands
-// may be nonzero and above, a mask or a shift costs nothing, an xor
-// feeding a sum folds into its LUTs, and a table costs one LUT tree per
-// output bit.
-Fabric_Estimate Estimate_On_Fabric(const Program& program, Fabric fabric);
+// sum may carry one more), and back from the outputs (bits that nothing
+// reads are not built), so an adder costs the bits where both operands
+// may be nonzero, up to the highest one read; a mask or a shift costs
+// nothing, an xor feeding a sum folds into its LUTs, and a table costs a
+// LUT, or a small tree of them, per entry bit read.
+Fabric_Estimate Estimate_On_Fabric(const Program& program, Fabric fabric,
+                                   const std::vector<Fabric_Output>& outputs);
 
 // The delay of statement s alone, reading the statements before it as
 // registers: where a register bank pays to go.

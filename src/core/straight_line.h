@@ -56,6 +56,9 @@ struct Statement {
 // power of two.
 struct Lookup_Table {
   std::vector<std::uint64_t> entries;
+  // For a step of a long division, the quotient bits each entry holds
+  // above the remainder (0 otherwise): what a fabric's LUTs make of it.
+  int digit_bits = 0;
 };
 
 // Semantics: inside a statement every value is the exact integer that the

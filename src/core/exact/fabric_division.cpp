@@ -11,9 +11,15 @@ namespace shiftdiv {
 
 namespace {
 
+// The estimate of the design's ports: q of B bits, r of a remainder's.
 Exact_Division Placed(Exact_Division division, Fabric fabric) {
+  const Program& p = division.program;
+  const std::vector<Fabric_Output> outputs = {
+      {division.layout.quotient_end - 1, division.bits},
+      {p.statements.size() - 1,
+       Fabric_Remainder_Bits(division.divisor, division.bits, division.is_signed)}};
   division.on_fabric = Exact_Division::On_Fabric{
-      fabric, Estimate_On_Fabric(division.program, fabric)};
+      fabric, Estimate_On_Fabric(p, fabric, outputs)};
   return division;
 }
 
@@ -31,6 +37,10 @@ int Remainder_Bits(std::uint64_t divisor) {
 }
 
 }  // namespace
+
+int Fabric_Remainder_Bits(std::uint64_t divisor, int bits, bool is_signed) {
+  return std::min(bits, Bit_Length(divisor - 1) + (is_signed ? 1 : 0));
+}
 
 std::optional<Architecture> Architecture_Named(std::string_view name) {
   if (name == "auto") return Architecture::Auto;

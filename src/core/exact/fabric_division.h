@@ -16,6 +16,10 @@ enum class Architecture { Auto, Shift_Add, Table };
 // "auto", "shift-add" or "table", as --arch names them.
 std::optional<Architecture> Architecture_Named(std::string_view name);
 
+// The bits of r on a fabric: those a remainder can have (|r| < d, and a
+// sign bit for signed x), at most B.
+int Fabric_Remainder_Bits(std::uint64_t divisor, int bits, bool is_signed);
+
 // shift_add (a division found by Find_Exact_Division) or a long division of
 // the same divisor, bits and sign, with its estimate on the fabric: with
 // Auto, the fewest cells and then the shortest delay over shift_add and

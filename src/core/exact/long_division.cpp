@@ -148,14 +148,16 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
   for (bool first = true;; first = false) {
     // Steps after the first with digits of the same width share a table.
     const int index_bits = first ? bits - position : parts.rb + c;
-    const Lookup_Table table = Step_Table(
+    Lookup_Table table = Step_Table(
         index_bits,
         first ? (Largest_Dividend(bits, is_signed) >> position) + 1
               : parts.m << c,
         parts);
+    table.digit_bits = first ? 0 : c;
     std::size_t t = 0;
     while (t < program.tables.size() &&
-           program.tables[t].entries != table.entries)
+           (program.tables[t].entries != table.entries ||
+            program.tables[t].digit_bits != table.digit_bits))
       ++t;
     if (t == program.tables.size()) program.tables.push_back(table);
     Statement look;
