@@ -23,9 +23,12 @@ int Work_Width(int bits, bool is_signed) {
   return bits > 32 ? 64 : 32;
 }
 
-Exact_Division Assemble(std::uint64_t divisor, int bits, bool is_signed,
-                        Program program, const Division_Layout& layout,
-                        Target target) {
+}  // namespace
+
+Exact_Division Assemble_Division(std::uint64_t divisor, int bits,
+                                 bool is_signed, Program program,
+                                 const Division_Layout& layout,
+                                 Target target) {
   Exact_Division result;
   result.target = target;
   result.cost = Program_Cost(program, 0, layout.quotient_end, target);
@@ -41,6 +44,8 @@ Exact_Division Assemble(std::uint64_t divisor, int bits, bool is_signed,
   result.program = std::move(program);
   return result;
 }
+
+namespace {
 
 std::int32_t Value(Statement& statement, std::size_t s) {
   return Append_Node(statement, Op::Value, -1, -1, s);
@@ -96,7 +101,7 @@ Exact_Division Signed_Around(const Core_Program& core, std::uint64_t divisor,
   // q is negative for negative x, so a product value may wrap: the signed
   // digits, whose partial sums no statement keeps.
   Append_Remainder(program, divisor, Signed_Digit_Plan(divisor));
-  return Assemble(divisor, bits, true, std::move(program), layout, target);
+  return Assemble_Division(divisor, bits, true, std::move(program), layout, target);
 }
 
 Exact_Division Unsigned_Of(const Core_Program& core, std::uint64_t divisor,
@@ -104,7 +109,7 @@ Exact_Division Unsigned_Of(const Core_Program& core, std::uint64_t divisor,
   Division_Layout layout;
   layout.quotient = core.quotient_end - 1;
   layout.quotient_end = core.quotient_end;
-  return Assemble(divisor, bits, false, core.program, layout, target);
+  return Assemble_Division(divisor, bits, false, core.program, layout, target);
 }
 
 // q = 0 and r = x when every input is below d: the core for n < d.
@@ -244,7 +249,7 @@ Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
     Division_Layout layout;
     layout.quotient = found.quotient_statement;
     layout.quotient_end = found.quotient_statement + 1;
-    Exact_Division division = Assemble(divisor, bits, true,
+    Exact_Division division = Assemble_Division(divisor, bits, true,
                                        std::move(found.program), layout, target);
     division.proof = Proof::Exhaustive;
     if (target != Target::Generic) {

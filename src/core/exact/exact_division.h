@@ -91,6 +91,14 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                                    bool is_signed = false,
                                    const Search_Options& options = {});
 
+// The division of a program whose quotient is statement
+// layout.quotient_end - 1 and remainder the last, with its operations and
+// its costs on the target counted; unproven until a proof is set.
+Exact_Division Assemble_Division(std::uint64_t divisor, int bits,
+                                 bool is_signed, Program program,
+                                 const Division_Layout& layout,
+                                 Target target = Target::Generic);
+
 // True when the given kind of proof shows the division right for every x.
 bool Prove_Exact(const Exact_Division& division, Proof proof,
                  const Progress& progress = {});

@@ -71,25 +71,6 @@ class Builder {
   Program& program_;
 };
 
-// Assembles an Exact_Division the way the shift-and-add search does, with
-// operation counts for what they are worth here: the tables do the work.
-Exact_Division Division_Of(std::uint64_t divisor, int bits, bool is_signed,
-                           Program program, const Division_Layout& layout) {
-  Exact_Division division;
-  division.divisor = divisor;
-  division.bits = bits;
-  division.is_signed = is_signed;
-  division.layout = layout;
-  division.ops = Count_Ops(program, 0, layout.quotient_end);
-  division.remainder_ops =
-      Count_Ops(program, layout.quotient_end, program.statements.size());
-  division.cost = division.ops;
-  division.remainder_cost = division.remainder_ops;
-  division.proof = Proof::Tables;
-  division.program = std::move(program);
-  return division;
-}
-
 }  // namespace
 
 bool Long_Division_Applies(std::uint64_t divisor, int bits, bool is_signed) {
@@ -225,8 +206,11 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
                 Append_Node(r, Op::Xor, build.Read(r, remainder), s), s);
     build.Add(std::move(r), "r");
   }
-  Exact_Division division =
-      Division_Of(divisor, bits, is_signed, std::move(program), layout);
+  // Its operation counts are for what they are worth: the tables do the
+  // work, and the fabric's cost model judges it.
+  Exact_Division division = Assemble_Division(divisor, bits, is_signed,
+                                              std::move(program), layout);
+  division.proof = Proof::Tables;
   division.radix_bits = radix_bits;
   if (!Prove_Long_Division(division.program, division.layout, divisor, bits,
                            is_signed))
