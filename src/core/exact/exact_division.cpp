@@ -364,6 +364,15 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
       break;
     }
   }
+  // A 32-bit datapath may let values wrap, which a narrower width's must
+  // not: for x of 17 to 31 bits on a 32-bit chip it is searched too, and
+  // the cheaper kept (each search finds some divisors the other misses).
+  if (!is_signed && bits > 16 && bits < 32 && options.target != Target::Avr) {
+    const Core_Frame wide{divisor, bits, largest, 32, options.target};
+    Exact_Division found = proven_division(Search_Core(wide, proven));
+    if (Cheaper(found.cost, found.remainder_cost, found.ops, best))
+      best = std::move(found);
+  }
   if (is_signed && options.reciprocal)
     best = Cheaper_Signed_Reciprocal(divisor, bits, options, std::move(best));
   return best;
