@@ -64,6 +64,20 @@ class Builder {
     program_.statements.push_back(std::move(statement));
     return program_.statements.size() - 1;
   }
+  // name = (from ^ sign) - sign: from negated where sign is all ones.
+  std::size_t Flip(std::size_t from, std::size_t sign, const char* name) {
+    Statement flip;
+    const std::int32_t s = Read(flip, sign);
+    Append_Node(flip, Op::Sub, Append_Node(flip, Op::Xor, Read(flip, from), s),
+                s);
+    return Add(std::move(flip), name);
+  }
+  // name = from & (2^bits - 1).
+  std::size_t Low_Bits(std::size_t from, int bits, const char* name) {
+    Statement low;
+    Append_Node(low, Op::And, Read(low, from), Constant(low, Low_Mask(bits)));
+    return Add(std::move(low), name);
+  }
 
   static constexpr std::size_t From_Input = Division_Layout::From_Input;
 
@@ -110,11 +124,7 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
     Append_Node(m, Op::Sar, build.Read(m, n), -1,
                 static_cast<std::uint64_t>(program.width - 1));
     sign = build.Add(std::move(m), "m");
-    Statement abs;
-    const std::int32_t s = build.Read(abs, sign);
-    Append_Node(abs, Op::Sub,
-                Append_Node(abs, Op::Xor, build.Read(abs, n), s), s);
-    n = layout.dividend = build.Add(std::move(abs), "n");
+    n = layout.dividend = build.Flip(n, sign, "n");
   }
   std::size_t index = n;
   if (position > 0) {
@@ -123,8 +133,7 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
                 static_cast<std::uint64_t>(position));
     index = build.Add(std::move(top), "i");
   }
-  std::size_t entry = 0, quotient = 0, remainder = 0;
-  const std::uint64_t remainder_mask = Low_Mask(parts.rb);
+  std::size_t entry = 0, quotient = 0;
   int c = 0;  // the digit bits of a step after the first
   for (bool first = true;; first = false) {
     // Steps after the first with digits of the same width share a table.
@@ -157,10 +166,7 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
     }
     quotient = build.Add(std::move(digit), "q");
     if (last) break;
-    Statement rest;
-    Append_Node(rest, Op::And, build.Read(rest, entry),
-                build.Constant(rest, remainder_mask));
-    remainder = build.Add(std::move(rest), "r");
+    const std::size_t remainder = build.Low_Bits(entry, parts.rb, "r");
     // The next step: (r, the c bits below position), c = a or what is left.
     c = std::min(radix_bits, position - parts.k);
     position -= c;
@@ -176,19 +182,10 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
     Append_Node(next, Op::Or, high, low);
     index = build.Add(std::move(next), "i");
   }
-  if (is_signed) {
-    Statement q;
-    const std::int32_t s = build.Read(q, sign);
-    Append_Node(q, Op::Sub, Append_Node(q, Op::Xor, build.Read(q, quotient), s),
-                s);
-    quotient = build.Add(std::move(q), "q");
-  }
+  if (is_signed) quotient = build.Flip(quotient, sign, "q");
   layout.quotient = quotient;
   layout.quotient_end = quotient + 1;
-  Statement rest;
-  Append_Node(rest, Op::And, build.Read(rest, entry),
-              build.Constant(rest, remainder_mask));
-  remainder = build.Add(std::move(rest), "r");
+  std::size_t remainder = build.Low_Bits(entry, parts.rb, "r");
   if (parts.k > 0) {
     Statement low;
     const std::int32_t high =
@@ -199,13 +196,7 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
                             build.Constant(low, Low_Mask(parts.k))));
     remainder = build.Add(std::move(low), "r");
   }
-  if (is_signed) {
-    Statement r;
-    const std::int32_t s = build.Read(r, sign);
-    Append_Node(r, Op::Sub,
-                Append_Node(r, Op::Xor, build.Read(r, remainder), s), s);
-    build.Add(std::move(r), "r");
-  }
+  if (is_signed) build.Flip(remainder, sign, "r");
   // Its operation counts are for what they are worth: the tables do the
   // work, and the fabric's cost model judges it.
   Exact_Division division = Assemble_Division(divisor, bits, is_signed,
