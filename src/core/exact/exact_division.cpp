@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/exact/candidates.h"
-#include "core/exact/long_division.h"
+#include "core/exact/long_division_proof.h"
 #include "core/exact/reciprocal.h"
 #include "core/exact/search.h"
 #include "core/product/shift_add_search.h"
