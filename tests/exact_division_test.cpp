@@ -216,6 +216,18 @@ TEST(FindExactDivision, TakesAtMostFourOperationsWhereTheQuotientIsABit) {
   }
 }
 
+// x of 24 bits in a 32-bit datapath whose values wrap: /172 takes 17
+// operations there against 25 when every value must stay below 2^24, and
+// is right for every x.
+TEST(FindExactDivision, TakesTheWiderDatapathWhereItIsCheaper) {
+  const Exact_Division found = Find_Exact_Division(172, 24);
+  EXPECT_EQ(found.program.width, 32);
+  EXPECT_EQ(found.program.input_bits, 24);
+  EXPECT_FALSE(found.program.statements_in_range);
+  EXPECT_LE(found.ops, 17);
+  EXPECT_TRUE(Prove_Exact(found, Proof::Exhaustive));
+}
+
 struct Target {
   std::uint64_t divisor;
   int ops;  // the well-known hand-written 32-bit routine's
