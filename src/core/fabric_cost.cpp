@@ -32,13 +32,13 @@ struct Fabric_Costs {
 // in one level of logic. A division step's function is not any function:
 // yosys 0.23's mapping of 16- and 32-bit long divisions (d = 3 to 1000,
 // a = 1 to 4) took about 2, 4 and 7 LUT4s per bit for 5 to 7 inputs, 2, 3
-// and 5 LUT6s for 7 to 9, and 2.5 LUT4s or 1.5 LUT6s per bit of a radix-2
-// step of any width; its shift-and-add datapaths about 1.3 logic cells per
+// and 5 LUT6s for 7 to 9, and 2.5 LUT4s or 1.7 LUT6s per bit of a radix-2
+// step wider than a LUT; its shift-and-add datapaths about 1.3 logic cells per
 // carry bit on iCE40 and 0.8 LUT6s on the 7-series, which packs more into
 // a LUT (bench/fpga.py --fpga-only).
 constexpr Fabric_Costs Table[] = {
     {Fabric::Ice40, "ice40", "iCE40", 4, 450, 900, 130, {2, 4, 7, 9}, {2, 2, 3, 3}, 13, 25},
-    {Fabric::Xilinx7, "xilinx7", "7-series", 6, 120, 450, 30, {2, 3, 5, 9}, {1, 1, 2, 2}, 8, 15},
+    {Fabric::Xilinx7, "xilinx7", "7-series", 6, 120, 450, 30, {2, 3, 5, 9}, {1, 1, 2, 2}, 8, 17},
 };
 
 const Fabric_Costs& Costs_Of(Fabric fabric) {
@@ -229,7 +229,11 @@ class Fabric_Walk {
           const int inputs = Bit_Length(size - 1);
           out.hi = Bit_Length(largest);
           const int bits = std::max(0, read(i, out.hi));
-          if (table && table->digit_bits == 1 && inputs > c_.lut_inputs)
+          // A radix-2 step: an index of the remainder's bits and one more.
+          const bool radix_two =
+              table && table->digit_bits > 0 &&
+              inputs == out.hi - table->digit_bits + 1;
+          if (radix_two && inputs > c_.lut_inputs)
             tenths_ += std::min(10 * Tree_Cells(c_, inputs), c_.radix_two_tenths) * bits;
           else
             tenths_ += 10 * Tree_Cells(c_, inputs) * bits;

@@ -136,7 +136,9 @@ Exact_Division Long_Division(std::uint64_t divisor, int bits, bool is_signed,
         first ? (Largest_Dividend(bits, is_signed) >> position) + 1
               : parts.m << c,
         parts);
-    table.digit_bits = first ? 0 : c;
+    table.digit_bits = Bit_Length(
+        *std::max_element(table.entries.begin(), table.entries.end()) >>
+        parts.rb);
     std::size_t t = 0;
     while (t < program.tables.size() &&
            (program.tables[t].entries != table.entries ||
