@@ -86,7 +86,8 @@ class Fabric_Walk {
     std::vector<int> statement(p_.statements.size(), 0);
     for (const Fabric_Output& o : outputs)
       if (o.statement < statement.size())
-        statement[o.statement] = std::max(statement[o.statement], std::min(o.bits, w));
+        statement[o.statement] =
+            std::max(statement[o.statement], std::min(o.bits, w));
     needed_.assign(p_.statements.size(), {});
     for (std::size_t s = p_.statements.size(); s-- > 0;) {
       const std::vector<Node>& nodes = p_.statements[s].nodes;
@@ -103,8 +104,12 @@ class Fabric_Walk {
           int& at = need[static_cast<std::size_t>(operand)];
           at = std::max(at, std::min(std::max(bits, 0), w));
         };
-        auto is_const = [&](std::int32_t operand) {
-          return operand >= 0 && nodes[static_cast<std::size_t>(operand)].op == Op::Const;
+        // A constant operand's value, or -1.
+        auto constant = [&](std::int32_t operand) -> std::int64_t {
+          if (operand < 0) return -1;
+          const Node& o = nodes[static_cast<std::size_t>(operand)];
+          return o.op == Op::Const ? static_cast<std::int64_t>(Bit_Length(o.imm))
+                                   : -1;
         };
         switch (n.op) {
           case Op::Value:
@@ -115,9 +120,15 @@ class Fabric_Walk {
           case Op::Sar:
           case Op::Greater: read(n.a, w); break;
           case Op::And:
-            if (is_const(n.b)) read(n.a, std::min(h, Bit_Length(nodes[n.b].imm)));
-            else if (is_const(n.a)) read(n.b, std::min(h, Bit_Length(nodes[n.a].imm)));
-            else { read(n.a, h); read(n.b, h); }
+            // A mask reads no more bits of the other operand than it has.
+            if (constant(n.b) >= 0) {
+              read(n.a, std::min<int>(h, static_cast<int>(constant(n.b))));
+            } else if (constant(n.a) >= 0) {
+              read(n.b, std::min<int>(h, static_cast<int>(constant(n.a))));
+            } else {
+              read(n.a, h);
+              read(n.b, h);
+            }
             break;
           case Op::Table:
             if (n.imm < p_.tables.size())
