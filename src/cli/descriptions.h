@@ -3,6 +3,7 @@
 #ifndef SHIFTDIV_DESCRIPTIONS_H
 #define SHIFTDIV_DESCRIPTIONS_H
 
+#include <optional>
 #include <string>
 
 #include "core/error_analysis.h"
@@ -41,6 +42,11 @@ std::string Fabric_Text(const Exact_Division& division);
 // synthesiser keeps no register and no wire for the others.
 int Remainder_Port_Bits(const Exact_Division& division);
 
+// The fabric a division was made for, if any.
+inline std::optional<Fabric> Fabric_Of(const Exact_Division& division) {
+  if (!division.on_fabric) return std::nullopt;
+  return division.on_fabric->fabric;
+}
 // A delay in picoseconds as nanoseconds with one decimal: "9.5".
 std::string Nanoseconds_Text(int ps);
 // "proven by a bound on the remainder" or "proven by trying all 2^32 inputs"

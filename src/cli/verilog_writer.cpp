@@ -11,7 +11,6 @@
 #include "cli/pipeline.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
-#include "core/signed_digits.h"
 
 namespace shiftdiv {
 namespace {
@@ -88,8 +87,7 @@ class Verilog_Writer : public Writer {
     const std::vector<std::string> wires =
         Wires(out, p, {division.layout.quotient_end - 1,
                        p.statements.size() - 1},
-              division.on_fabric ? std::optional<Fabric>(division.on_fabric->fabric)
-                                 : std::nullopt);
+              Fabric_Of(division));
     const std::string low = wider ? Bus(division.bits) : std::string();
     out << "    assign q = " << wires[division.layout.quotient_end - 1] << low
         << ";\n"
@@ -176,7 +174,7 @@ class Verilog_Writer : public Writer {
     // A table reads the low bits of its index, which is always a name.
     style.table = [&p](std::uint64_t t, const std::string& index) {
       return Table_Name(t) + "(" + index +
-             Bus(Bit_Length(p.tables[t].entries.size() - 1)) + ")";
+             Bus(Index_Bits(p.tables[t])) + ")";
     };
     // A program may compute wider than its input (a product needs the bits
     // of x and of the constant); x is extended once, with zeros or with its
@@ -232,7 +230,7 @@ class Verilog_Writer : public Writer {
   static void Tables(std::ostream& out, const Program& p) {
     for (std::size_t t = 0; t < p.tables.size(); ++t) {
       const std::vector<std::uint64_t>& entries = p.tables[t].entries;
-      const int index_bits = Bit_Length(entries.size() - 1);
+      const int index_bits = Index_Bits(p.tables[t]);
       const std::string name = Table_Name(t);
       out << "    function " << Bus(p.width) << " " << name << ";\n"
           << "        input " << Bus(index_bits) << " i;\n"

@@ -13,7 +13,6 @@
 #include "cli/pipeline.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
-#include "core/signed_digits.h"
 
 namespace shiftdiv {
 namespace {
@@ -94,9 +93,7 @@ class Vhdl_Writer : public Writer {
     Body body;
     const std::vector<std::string> signals =
         Signals(body, p, {quotient, p.statements.size() - 1},
-                division.on_fabric
-                    ? std::optional<Fabric>(division.on_fabric->fabric)
-                    : std::nullopt);
+                Fabric_Of(division));
     // The results are the low bits of the last values, which a signed
     // program computes in the width of C's work type; a narrow r takes
     // only the bits a remainder has.
@@ -217,7 +214,7 @@ class Vhdl_Writer : public Writer {
     // A table reads the low bits of its index, which is always a name.
     style.table = [&p](std::uint64_t t, const std::string& index) {
       return Table_Name(t) + "(to_integer(" + index + "(" +
-             Number_Text(Bit_Length(p.tables[t].entries.size() - 1) - 1) +
+             Number_Text(Index_Bits(p.tables[t]) - 1) +
              " downto 0)))";
     };
     style.or_operator = "or";

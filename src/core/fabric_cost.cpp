@@ -132,7 +132,7 @@ class Fabric_Walk {
             break;
           case Op::Table:
             if (n.imm < p_.tables.size())
-              read(n.a, Bit_Length(p_.tables[n.imm].entries.size() - 1));
+              read(n.a, Index_Bits(p_.tables[n.imm]));
             break;
           case Op::Add:
           case Op::Sub:
@@ -233,11 +233,11 @@ class Fabric_Walk {
         case Op::Table: {
           const Lookup_Table* table =
               n.imm < p_.tables.size() ? &p_.tables[n.imm] : nullptr;
-          const std::uint64_t size = table ? table->entries.size() : 1;
+
           std::uint64_t largest = 0;
           if (table)
             for (const std::uint64_t e : table->entries) largest |= e;
-          const int inputs = Bit_Length(size - 1);
+          const int inputs = table ? Index_Bits(*table) : 0;
           out.hi = Bit_Length(largest);
           const int bits = std::max(0, read(i, out.hi));
           // A radix-2 step: an index of the remainder's bits and one more.

@@ -161,6 +161,12 @@ bool Evaluate_Exact(const Program& program, const Statement& statement,
 
 }  // namespace
 
+int Index_Bits(const Lookup_Table& table) {
+  int bits = 0;
+  while ((std::size_t{1} << bits) < table.entries.size()) ++bits;
+  return bits;
+}
+
 std::uint64_t Low_Mask(int bits) {
   return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
 }

@@ -61,6 +61,9 @@ struct Lookup_Table {
   int digit_bits = 0;
 };
 
+// The bits of a table's index: log2 of its length.
+int Index_Bits(const Lookup_Table& table);
+
 // Semantics: inside a statement every value is the exact integer that the
 // operations give, and a statement's value is that integer reduced modulo
 // 2^width, which is what a width-bit machine or datapath keeps. A value that
