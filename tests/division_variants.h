@@ -9,9 +9,10 @@
 
 namespace shiftdiv {
 
-// q = q + (q >> s): a doubling step.
+// q = q + (q >> s) or q = q + (q >>> s): a doubling step.
 inline bool Is_Step(const Statement& statement) {
-  return statement.nodes.size() == 3 && statement.nodes[1].op == Op::Shr &&
+  return statement.nodes.size() == 3 &&
+         (statement.nodes[1].op == Op::Shr || statement.nodes[1].op == Op::Sar) &&
          statement.nodes[2].op == Op::Add;
 }
 

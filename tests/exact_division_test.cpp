@@ -243,6 +243,57 @@ TEST(FindExactDivision, MatchesOrBeatsTheHandWrittenRoutines) {
   }
 }
 
+// Signed, x / d rounding toward zero, against the hand-written routines:
+// most as the floor of x + (d - 1) for a negative x.
+TEST(FindExactDivision, MatchesOrBeatsTheHandWrittenSignedRoutines) {
+  const Target targets[] = {{3, 20},  {5, 20},  {6, 20},   {7, 19},
+                            {9, 21},  {10, 20}, {11, 23},  {12, 20},
+                            {13, 23}, {100, 28}, {1000, 30}};
+  for (const Target& target : targets) {
+    const Exact_Division found = Find_Exact_Division(target.divisor, 32, true);
+    EXPECT_LE(found.ops, target.ops) << "d = " << target.divisor;
+  }
+}
+
+// The core of a floored division must hold for negative n as well, where
+// its shifts round down: the bounds and the run ends show it at both
+// signs, and reject what holds for n >= 0 alone. (At 24 bits the run ends
+// are a 256th of the 32-bit ones.)
+TEST(ProveExact, AFlooredSignedDivisionHoldsAtBothSigns) {
+  for (const std::uint64_t d : {3, 6}) {
+    const Exact_Division found = Find_Exact_Division(d, 24, true);
+    ASSERT_TRUE(found.layout.floored) << d;
+    EXPECT_TRUE(Prove_Exact(found, Proof::Bound)) << d;
+    EXPECT_TRUE(Prove_Exact(found, Proof::Run_Ends)) << d;
+    // n = x + (m & (d - 2)): one short for negative x, wrong at x = 1 - d.
+    Exact_Division short_n = found;
+    bool changed = false;
+    for (Node& node : short_n.program.statements[found.layout.dividend].nodes)
+      if (node.op == Op::Const) node.imm -= 1, changed = true;
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(Prove_Exact(short_n, Proof::Bound)) << d;
+    EXPECT_FALSE(Prove_Exact(short_n, Proof::Run_Ends)) << d;
+  }
+  // The unsigned /100 core, right for every n >= 0, floors 2,624 negative
+  // n one too high or low (its estimate's error grows the other way there).
+  const Exact_Division hundred = Find_Exact_Division(100, 32);
+  Core_Program core{hundred.program, hundred.layout.quotient_end};
+  core.estimate = hundred.claim.estimate;
+  core.least_short = hundred.claim.least_short;
+  core.most_short = hundred.claim.most_short;
+  Exact_Division floored = Signed_Floor_Around(core, 100, 32);
+  floored.claim = hundred.claim;
+  floored.claim.estimate += 2;
+  const std::int64_t wrong_at = -2146304103;
+  const Evaluation run =
+      Evaluate(floored.program, Input_Pattern(floored.program, wrong_at));
+  ASSERT_EQ(run.fault, Fault::None);
+  ASSERT_NE(run.values[floored.layout.quotient_end - 1],
+            Input_Pattern(floored.program, wrong_at / 100));
+  EXPECT_FALSE(Prove_Exact(floored, Proof::Bound));
+  EXPECT_FALSE(Prove_Exact(floored, Proof::Run_Ends));
+}
+
 void Expect_Broken_Variants_Rejected(const Exact_Division& found,
                                      Proof proof) {
   ASSERT_TRUE(Prove_Exact(found, proof));

@@ -248,14 +248,21 @@ class Query:
             return "(* %d %s)" % (1 << node[2][1], a[0]), False
         if op == ">>":
             return "s%d_%d" % (self.split(a, [node[2][1]]), node[2][1]), True
-        if op == ">>>":
-            # The word read as two's complement, divided with the floor
-            # (SMT-LIB's div for a positive divisor), as a word again.
+        k, top = (node[2][1], self.width - 1) if len(node) > 2 else (0, 0)
+        if op == ">>>" and k == top:
+            # The sign mask: all ones where the word is at least 2^(W - 1).
             word = self.reduce(a)
-            value = "(ite (>= %s %d) (- %s %d) %s)" % (
-                word, self.words // 2, word, self.words, word)
-            return "(mod (div %s %d) %d)" % (value, 1 << node[2][1],
-                                             self.words), True
+            return "(ite (>= %s %d) %d 0)" % (word, self.words // 2,
+                                              self.words - 1), True
+        if op == ">>>":
+            # The word read as two's complement, divided with the floor, as
+            # a word again: the word's bits above the shift, and where its
+            # top bit is set, the shift's copies of it above them
+            # (2^W - 2^(W - k)). Both come from the word's digits.
+            number = self.split(a, [k, top])
+            return "(+ s%d_%d (* s%d_%d %d))" % (
+                number, k, number, top,
+                self.words - (self.words >> k)), True
         b = self.term(node[2], env)
         if op in "+-":
             return "(%s %s %s)" % (op, a[0], b[0]), False

@@ -269,16 +269,39 @@ Outcome Affine_Analysis::Node_Form(const Node& n, std::size_t s,
       *out = Times_Power_Of_Two(nodes[n.a], static_cast<int>(n.imm));
       return Outcome::Shown;
     // By width - 1 the shift gives the sign mask, 0 - (a >> (width - 1)),
-    // and is followed as that; any other shift of a signed value is not
-    // (programs with one are shown by trying every input instead).
+    // and is followed as that. By k < width - 1 it is a >> k where a's top
+    // bit is clear, and a >> k + 2^width - 2^(width - k) where it is set
+    // (the k copies of the sign bit): followed where the case fixes that
+    // bit.
     case Op::Sar: {
-      if (n.imm + 1 != static_cast<std::uint64_t>(program_.width))
+      if (n.imm + 1 > static_cast<std::uint64_t>(program_.width))
         return Outcome::Failed;
-      Form sign;
-      const Outcome shifted =
-          Shift_Right(nodes[n.a], static_cast<int>(n.imm), &sign);
-      if (shifted != Outcome::Shown) return shifted;
-      *out = Combine(Constant(0), sign, true);
+      const int k = static_cast<int>(n.imm);
+      const Form& a = nodes[n.a];
+      Form shifted;
+      if (k + 1 == program_.width) {
+        const Outcome outcome = Shift_Right(a, k, &shifted);
+        if (outcome != Outcome::Shown) return outcome;
+        *out = Combine(Constant(0), shifted, true);
+        return Outcome::Shown;
+      }
+      needs_interval_ = true;
+      if (a.modular) return Outcome::Undecided;
+      const std::optional<Bounds> range = Range(a);
+      if (!range) return Outcome::Failed;
+      const Wide half = Power_Of_Two_Wide(program_.width - 1);
+      const bool negative = range->first >= half;
+      if (negative ? range->second > largest_
+                   : (range->first < 0 || range->second >= half))
+        return Outcome::Undecided;
+      const Outcome outcome = Shift_Right(a, k, &shifted);
+      if (outcome != Outcome::Shown) return outcome;
+      *out = negative
+                 ? Combine(shifted,
+                           Constant(Power_Of_Two_Wide(program_.width) -
+                                    Power_Of_Two_Wide(program_.width - k)),
+                           false)
+                 : shifted;
       return Outcome::Shown;
     }
     case Op::Add:

@@ -51,6 +51,69 @@ std::int32_t Value(Statement& statement, std::size_t s) {
   return Append_Node(statement, Op::Value, -1, -1, s);
 }
 
+// The core's quotient statements after m and n (statements 0 and 1): they
+// read n for x and shift their references by two; with `arithmetic` their
+// right shifts copy the sign bit.
+void Append_Core_On_N(const Core_Program& core, bool arithmetic,
+                      std::vector<Statement>& statements) {
+  for (std::size_t s = 0; s < core.quotient_end; ++s) {
+    Statement statement = core.program.statements[s];
+    for (Node& node : statement.nodes) {
+      if (node.op == Op::Input) {
+        node.op = Op::Value;
+        node.imm = 1;
+      } else if (node.op == Op::Value) {
+        node.imm += 2;
+      } else if (node.op == Op::Shr && arithmetic) {
+        node.op = Op::Sar;
+      }
+    }
+    statements.push_back(std::move(statement));
+  }
+}
+
+}  // namespace
+
+// C's x / d as a floor, around the same core with arithmetic shifts:
+//   m = x >>> (width - 1)           all ones when x < 0, else 0
+//   n = x + (m & (d - 1))           x + d - 1 when x < 0: floor(n / d) is
+//                                   x / d rounded toward zero
+//   ... the core on n, rounding down at either sign ...
+//   r = x - q * d
+// Three operations for the sign where Signed_Around takes five; the core
+// must hold for negative n too, which its proof shows or refutes.
+Exact_Division Signed_Floor_Around(const Core_Program& core,
+                                   std::uint64_t divisor, int bits,
+                                   Target target) {
+  Program program = core.program;
+  program.input_bits = bits;
+  program.input_signed = true;
+  std::vector<Statement> statements;
+  Statement m;
+  m.name = "m";
+  Append_Node(m, Op::Sar, Append_Node(m, Op::Input), -1,
+              static_cast<std::uint64_t>(program.width - 1));
+  statements.push_back(std::move(m));
+  Statement n;
+  n.name = "n";
+  const std::int32_t low = Append_Node(n, Op::Const, -1, -1, divisor - 1);
+  Append_Node(n, Op::Add, Append_Node(n, Op::Input),
+              Append_Node(n, Op::And, Value(n, 0), low));
+  statements.push_back(std::move(n));
+  Append_Core_On_N(core, true, statements);
+  Division_Layout layout;
+  layout.dividend = 1;
+  layout.quotient = statements.size() - 1;
+  layout.quotient_end = statements.size();
+  layout.floored = true;
+  program.statements = std::move(statements);
+  Append_Remainder(program, divisor, Signed_Digit_Plan(divisor));
+  return Assemble_Division(divisor, bits, true, std::move(program), layout,
+                           target);
+}
+
+namespace {
+
 // The signed program around an unsigned core that divides n = |x|:
 //   m = x >>> (width - 1)           all ones when x < 0, else 0
 //   n = (x ^ m) - m                 |x|, even for the most negative x
@@ -74,19 +137,7 @@ Exact_Division Signed_Around(const Core_Program& core, std::uint64_t divisor,
   Append_Node(n, Op::Sub,
               Append_Node(n, Op::Xor, Append_Node(n, Op::Input), mask), mask);
   statements.push_back(std::move(n));
-  // The core's statements read n for x and shift their references by two.
-  for (std::size_t s = 0; s < core.quotient_end; ++s) {
-    Statement statement = core.program.statements[s];
-    for (Node& node : statement.nodes) {
-      if (node.op == Op::Input) {
-        node.op = Op::Value;
-        node.imm = 1;
-      } else if (node.op == Op::Value) {
-        node.imm += 2;
-      }
-    }
-    statements.push_back(std::move(statement));
-  }
+  Append_Core_On_N(core, false, statements);
   Division_Layout layout;
   layout.dividend = 1;
   layout.quotient = statements.size() - 1;
@@ -228,9 +279,17 @@ std::optional<bool> Run_End_Proof(const Exact_Division& division,
   core_layout.quotient_end = core.statements.size();
   Run_End_Claim claim = division.claim;
   claim.estimate -= first;
+  // |x| is at most 2^(B - 1); the floored dividend runs from
+  // -2^(B - 1) + d - 1 to 2^(B - 1) - 1.
+  const std::uint64_t half = std::uint64_t{1} << (division.bits - 1);
   const std::optional<bool> core_right =
-      Prove_By_Run_Ends(core, core_layout, division.divisor, claim, most_runs,
-                        std::uint64_t{1} << (division.bits - 1));
+      layout.floored
+          ? Prove_By_Run_Ends(core, core_layout, division.divisor, claim,
+                              most_runs, half - 1,
+                              static_cast<std::int64_t>(division.divisor - 1) -
+                                  static_cast<std::int64_t>(half))
+          : Prove_By_Run_Ends(core, core_layout, division.divisor, claim,
+                              most_runs, half);
   if (!core_right || !*core_right) return core_right;
   Division_Layout given = layout;
   given.quotient_given = true;
@@ -372,6 +431,49 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     Exact_Division found = proven_division(Search_Core(wide, proven));
     if (Cheaper(found.cost, found.remainder_cost, found.ops, best))
       best = std::move(found);
+  }
+  // C's x / d as a floor needs two operations fewer for the sign than
+  // |x| and back, where the core also holds for negative n: searched for
+  // the cores that would then cost less than the best.
+  if (is_signed) {
+    const int sign_cost = Program_Cost(
+        Signed_Floor_Around(Below_Divisor(bits, width), divisor, bits,
+                            options.target)
+            .program,
+        0, 2, options.target);
+    auto floored = [&](const Core_Program& core) {
+      Exact_Division division =
+          Signed_Floor_Around(core, divisor, bits, options.target);
+      division.claim = Run_End_Claim{core.estimate + 2, core.least_short,
+                                     core.most_short};
+      return division;
+    };
+    auto floored_proven = [&](Core_Program& core) {
+      const Exact_Division division = floored(core);
+      if (!Cheaper(division.cost, division.remainder_cost, division.ops, best))
+        return false;
+      const std::size_t budget =
+          std::max(Search_Options::Spent_Budget,
+                   std::min(options.proof_budget, left));
+      const bool shown = Prove_Symbolically(division.program, division.layout,
+                                            divisor, budget);
+      left -= std::min(left, Last_Proof_Cases());
+      if (!shown && core.most_short >= 0 && runs_left > 0) {
+        if (const std::optional<bool> ends = Run_End_Proof(division, runs_left)) {
+          runs_left -= std::min<std::uint64_t>(
+              runs_left, static_cast<std::uint64_t>(2 * largest / divisor) + 1);
+          return core.run_ends = *ends;
+        }
+      }
+      return shown;
+    };
+    if (const std::optional<Core_Program> core =
+            Search_Core_Below(frame, floored_proven, best.cost - sign_cost + 1))
+    {
+      Exact_Division division = floored(*core);
+      if (core->run_ends) division.proof = Proof::Run_Ends;
+      best = With_Value_Bounds(std::move(division));
+    }
   }
   if (is_signed && options.reciprocal)
     best = Cheaper_Signed_Reciprocal(divisor, bits, options, std::move(best));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/exact/run_end_proof.h"
+#include "core/exact/search.h"
 #include "core/exact/symbolic_proof.h"
 #include "core/exact/trial_check.h"
 #include "core/fabric_cost.h"
@@ -98,6 +99,14 @@ Exact_Division Assemble_Division(std::uint64_t divisor, int bits,
                                  bool is_signed, Program program,
                                  const Division_Layout& layout,
                                  Target target = Target::Generic);
+
+// C's signed x / d as floor(n / d), n = x + (d - 1 when x < 0), around the
+// quotient statements of an unsigned core for floor(n / d), n >= 0, with
+// its right shifts made arithmetic (>>>), which round negative n down
+// too; then r = x - q * d. Unproven: the core may fail for negative n.
+Exact_Division Signed_Floor_Around(const Core_Program& core,
+                                   std::uint64_t divisor, int bits,
+                                   Target target = Target::Generic);
 
 // True when the given kind of proof shows the division right for every x.
 bool Prove_Exact(const Exact_Division& division, Proof proof,

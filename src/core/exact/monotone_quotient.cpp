@@ -31,7 +31,8 @@ constexpr Leaf Input_Leaf = Division_Layout::From_Input;
 // Collects node i as sign times a sum of +-(leaf >> j) over one leaf;
 // false for any other shape.
 bool Collect(const std::vector<Node>& nodes, std::int32_t i, int sign,
-             std::optional<Leaf>& leaf, std::vector<Shifted>& terms) {
+             Op shift_op, std::optional<Leaf>& leaf,
+             std::vector<Shifted>& terms) {
   const Node& n = nodes[i];
   auto read = [&](const Node& at, std::uint64_t shift) {
     if ((at.op != Op::Input && at.op != Op::Value) || shift > 64) return false;
@@ -44,14 +45,14 @@ bool Collect(const std::vector<Node>& nodes, std::int32_t i, int sign,
   switch (n.op) {
     case Op::Input:
     case Op::Value: return read(n, 0);
-    case Op::Shr: return n.a >= 0 && read(nodes[n.a], n.imm);
     case Op::Add:
-      return Collect(nodes, n.a, sign, leaf, terms) &&
-             Collect(nodes, n.b, sign, leaf, terms);
+      return Collect(nodes, n.a, sign, shift_op, leaf, terms) &&
+             Collect(nodes, n.b, sign, shift_op, leaf, terms);
     case Op::Sub:
-      return Collect(nodes, n.a, sign, leaf, terms) &&
-             Collect(nodes, n.b, -sign, leaf, terms);
-    default: return false;
+      return Collect(nodes, n.a, sign, shift_op, leaf, terms) &&
+             Collect(nodes, n.b, -sign, shift_op, leaf, terms);
+    default:
+      return n.op == shift_op && n.a >= 0 && read(nodes[n.a], n.imm);
   }
 }
 
@@ -111,12 +112,13 @@ std::optional<Wide> Affine_Slope(
 
 }  // namespace
 
-std::optional<Shift_Sum> As_Shift_Sum(const Statement& statement) {
+std::optional<Shift_Sum> As_Shift_Sum(const Statement& statement,
+                                      bool arithmetic) {
   std::optional<Leaf> leaf;
   Shift_Sum sum;
   if (statement.nodes.empty() ||
       !Collect(statement.nodes, static_cast<std::int32_t>(statement.nodes.size()) - 1, 1,
-               leaf, sum.terms))
+               arithmetic ? Op::Sar : Op::Shr, leaf, sum.terms))
     return std::nullopt;
   sum.leaf = *leaf;
   return sum;
@@ -161,8 +163,8 @@ Monotone_Quotient::Monotone_Quotient(const Program& program,
     std::optional<Leaf> leaf;
     std::vector<Shifted> terms;
     if (nodes.empty() ||
-        !Collect(nodes, static_cast<std::int32_t>(nodes.size()) - 1, 1, leaf,
-                 terms) ||
+        !Collect(nodes, static_cast<std::int32_t>(nodes.size()) - 1, 1,
+                 Op::Shr, leaf, terms) ||
         (*leaf != Input_Leaf && *leaf >= s))
       continue;
     if (const std::optional<Wide> below = fall_of(*leaf))

@@ -25,14 +25,17 @@ struct Shifted {
 };
 
 // A statement's value as a sum of +-(v >> j) over one value v: the input
-// (Division_Layout::From_Input) or an earlier statement, its leaf.
+// (Division_Layout::From_Input) or an earlier statement, its leaf; with
+// `arithmetic`, of +-(v >>> j).
 struct Shift_Sum {
   std::size_t leaf = Division_Layout::From_Input;
   std::vector<Shifted> terms;
 };
-std::optional<Shift_Sum> As_Shift_Sum(const Statement& statement);
+std::optional<Shift_Sum> As_Shift_Sum(const Statement& statement,
+                                      bool arithmetic = false);
 
-// Whether sum of sign_i floor(v / 2^shift_i) never falls as v >= 0 grows.
+// Whether sum of sign_i floor(v / 2^shift_i) never falls as v grows: the
+// steps where v + 1 is a multiple of 2^j are the same for negative v.
 bool Never_Falls(std::vector<Shifted> terms);
 
 // The most runs one interval is checked on, and the most values of s

@@ -15,18 +15,23 @@ constexpr std::size_t From_Input = Division_Layout::From_Input;
 
 // The statements up to the estimate, each a sum of +-(v >> j) over the
 // input or an earlier one of them that never falls as v grows. By
-// induction none falls as n grows, so over n in [0, largest] each is
-// least at 0 and greatest at largest: when both lie in [0, 2^32), so does
-// every value between, and the program's values, reduced modulo 2^32, are
-// the exact ones computed here in 64 bits (whose wrap-around leaves the
-// partial sums of at most 64 terms exact).
+// induction none falls as n grows, so over n in [least, largest] each is
+// least at the first and greatest at the last: when both lie in the range
+// the program reads its values in ([0, 2^32), or [-2^31, 2^31) where the
+// shifts copy the sign bit), so does every value between, and the
+// program's values, reduced modulo 2^32, are the exact ones computed here
+// in 64 bits (whose wrap-around leaves the partial sums of at most 64
+// terms exact).
 class Estimate {
  public:
   static constexpr std::size_t Block = 2048;  // inputs computed at once
 
-  bool Read(const Program& program, std::size_t estimate, std::uint64_t largest) {
+  bool Read(const Program& program, std::size_t estimate, std::int64_t least,
+            std::uint64_t largest) {
+    arithmetic_ = least < 0;
     for (std::size_t s = 0; s <= estimate; ++s) {
-      std::optional<Shift_Sum> sum = As_Shift_Sum(program.statements[s]);
+      std::optional<Shift_Sum> sum =
+          As_Shift_Sum(program.statements[s], arithmetic_);
       if (!sum || (sum->leaf != From_Input && sum->leaf >= s) ||
           sum->terms.size() > 64 || !Never_Falls(sum->terms))
         return false;
@@ -35,10 +40,14 @@ class Estimate {
       sums_.push_back(std::move(*sum));
     }
     Values ends(*this);
-    const std::uint64_t n[2] = {0, largest};
+    const std::uint64_t n[2] = {static_cast<std::uint64_t>(least), largest};
     At(n, 2, ends);
+    const std::int64_t low = arithmetic_ ? -(std::int64_t{1} << 31) : 0;
+    const std::int64_t high = arithmetic_ ? (std::int64_t{1} << 31) - 1
+                                          : static_cast<std::int64_t>(Low_Mask(32));
     for (std::size_t s = 0; s < sums_.size(); ++s)
-      if (static_cast<std::int64_t>(ends.Of(s)[0]) < 0 || ends.Of(s)[1] > Low_Mask(32))
+      if (static_cast<std::int64_t>(ends.Of(s)[0]) < low ||
+          static_cast<std::int64_t>(ends.Of(s)[1]) > high)
         return false;
     return true;
   }
@@ -53,8 +62,8 @@ class Estimate {
     std::vector<std::uint64_t> values_;
   };
 
-  // The statements at n[0 .. count), count <= Block; the estimate's values
-  // are values.Of(last).
+  // The statements at n[0 .. count), count <= Block, 64-bit two's
+  // complement patterns; the estimate's values are values.Of(last).
   void At(const std::uint64_t* n, std::size_t count, Values& values) const {
     for (std::size_t s = 0; s < sums_.size(); ++s) {
       const std::uint64_t* v = sums_[s].leaf == From_Input ? n : values.Of(sums_[s].leaf);
@@ -62,7 +71,14 @@ class Estimate {
       std::fill(out, out + count, 0);
       for (const Shifted& term : sums_[s].terms) {
         const int shift = term.shift;
-        if (term.sign > 0) {
+        const std::uint64_t sign = term.sign > 0 ? 0 : ~std::uint64_t{0};
+        if (arithmetic_) {
+          // floor(v / 2^shift): ~(~v >> shift) for a negative v.
+          for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t negative = 0 - (v[i] >> 63);
+            out[i] += ((((v[i] ^ negative) >> shift) ^ negative) ^ sign) - sign;
+          }
+        } else if (term.sign > 0) {
           for (std::size_t i = 0; i < count; ++i) out[i] += v[i] >> shift;
         } else {
           for (std::size_t i = 0; i < count; ++i) out[i] -= v[i] >> shift;
@@ -75,15 +91,22 @@ class Estimate {
 
  private:
   std::vector<Shift_Sum> sums_;
+  bool arithmetic_ = false;  // n may be negative, and >>> rounds it down
 };
 
 // floor(n / d) - q0 in [least, most] on every run [j d, j d + d - 1] of
-// [0, largest]: q0 never falls, so its values at a run's ends bound it on
-// the run. The runs are shared out among the hardware threads, a block of
-// both ends at a time.
+// [first, largest]: q0 never falls, so its values at a run's ends bound it
+// on the run. The runs are shared out among the hardware threads, a block
+// of both ends at a time.
 bool Within_On_Every_Run(const Estimate& estimate, std::uint64_t divisor,
-                         std::uint64_t largest, int least, int most) {
-  const std::uint64_t runs = largest / divisor + 1;
+                         std::int64_t first_n, std::uint64_t largest,
+                         int least, int most) {
+  const auto d = static_cast<std::int64_t>(divisor);
+  // The run of first_n: floor(first_n / d), rounded down at either sign.
+  const std::int64_t first_run =
+      first_n >= 0 ? first_n / d : -((-first_n + d - 1) / d);
+  const std::uint64_t runs = static_cast<std::uint64_t>(
+      static_cast<std::int64_t>(largest / divisor) - first_run + 1);
   constexpr std::uint64_t Chunk = std::uint64_t{1} << 16;
   constexpr std::size_t Half = Estimate::Block / 2;
   std::atomic<std::uint64_t> next{0};
@@ -98,14 +121,16 @@ bool Within_On_Every_Run(const Estimate& estimate, std::uint64_t divisor,
       for (std::uint64_t first = begin; first < end; first += Half) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(Half, end - first));
         for (std::size_t i = 0; i < count; ++i) {
-          n[i] = (first + i) * divisor;
-          n[Half + i] = std::min(largest, n[i] + (divisor - 1));
+          const std::int64_t j = first_run + static_cast<std::int64_t>(first + i);
+          n[i] = static_cast<std::uint64_t>(std::max(first_n, j * d));
+          n[Half + i] = static_cast<std::uint64_t>(std::min(
+              static_cast<std::int64_t>(largest), j * d + (d - 1)));
         }
         estimate.At(n, Half + count, values);
         const std::uint64_t* q0 = values.Of(estimate.Last());
         bool bad = false;
         for (std::size_t i = 0; i < count; ++i) {
-          const auto j = static_cast<std::int64_t>(first + i);
+          const std::int64_t j = first_run + static_cast<std::int64_t>(first + i);
           bad |= static_cast<std::int64_t>(q0[i]) < j - most;
           bad |= static_cast<std::int64_t>(q0[Half + i]) > j - least;
         }
@@ -175,6 +200,7 @@ bool Tail_Forms(const Program& program, std::size_t estimate, std::uint64_t divi
         }
         case Op::Greater:
         case Op::Shr:
+        case Op::Sar:
           if (n.a < 0 || !node_form[n.a].r_only) return false;
           f.r_only = true;  // a function of r0 alone, part of g
           break;
@@ -231,24 +257,29 @@ std::optional<bool> Prove_By_Run_Ends(const Program& program,
                                       std::uint64_t divisor,
                                       const Run_End_Claim& claim,
                                       std::uint64_t most_runs,
-                                      std::uint64_t largest) {
+                                      std::uint64_t largest,
+                                      std::int64_t least) {
   const std::size_t count = program.statements.size();
+  const std::int64_t half = std::int64_t{1} << 31;
   if (program.input_signed || program.statements_in_range ||
       program.width != 32 || largest > Low_Mask(32) || divisor < 2 ||
+      (least < 0 && (least < -half || largest >= static_cast<std::uint64_t>(half))) ||
       layout.dividend != From_Input || layout.quotient_end == 0 ||
       layout.quotient_end > count || claim.estimate >= layout.quotient_end ||
       claim.least_short > claim.most_short)
     return false;
   const std::uint64_t remainders =
       static_cast<std::uint64_t>(claim.most_short - claim.least_short + 1);
-  if (largest / divisor + 1 > most_runs ||
+  const auto runs_below_zero =
+      static_cast<std::uint64_t>(least < 0 ? -least / static_cast<std::int64_t>(divisor) + 1 : 0);
+  if (largest / divisor + 1 + runs_below_zero > most_runs ||
       divisor > Most_Tried_Remainders / remainders)
     return std::nullopt;
   Estimate estimate;
-  return estimate.Read(program, claim.estimate, largest) &&
+  return estimate.Read(program, claim.estimate, least, largest) &&
          Tail_Right(program, layout, divisor, claim) &&
-         Within_On_Every_Run(estimate, divisor, largest, claim.least_short,
-                             claim.most_short);
+         Within_On_Every_Run(estimate, divisor, least, largest,
+                             claim.least_short, claim.most_short);
 }
 
 }  // namespace shiftdiv

@@ -30,16 +30,20 @@ constexpr std::uint64_t Most_Tried_Remainders = std::uint64_t{1} << 22;
 // Whether the unsigned program (width 32, not statements_in_range)
 // computes floor(x / d) in statement layout.quotient_end - 1 and, when a
 // statement follows, x mod d in its last statement, for every x in
-// [0, largest], by the claim: true when shown, false when it is wrong or
-// not of the shape, nullopt when the inputs hold more than most_runs runs
-// of equal quotient or the claim more than Most_Tried_Remainders
-// remainders. On every hardware thread.
+// [least, largest], by the claim: true when shown, false when it is wrong
+// or not of the shape, nullopt when the inputs hold more than most_runs
+// runs of equal quotient or the claim more than Most_Tried_Remainders
+// remainders. A negative least takes x as a two's complement 32-bit
+// integer (largest below 2^31) and the estimate's shifts as >>>, which
+// round down: floor(x / d) and x - d floor(x / d) at either sign. On every
+// hardware thread.
 std::optional<bool> Prove_By_Run_Ends(const Program& program,
                                       const Division_Layout& layout,
                                       std::uint64_t divisor,
                                       const Run_End_Claim& claim,
                                       std::uint64_t most_runs,
-                                      std::uint64_t largest);
+                                      std::uint64_t largest,
+                                      std::int64_t least = 0);
 
 }  // namespace shiftdiv
 

@@ -21,9 +21,11 @@ constexpr int Most_Comparisons = 4;
 
 class Search {
  public:
-  Search(const Core_Frame& frame, const Core_Prover& prove)
+  Search(const Core_Frame& frame, const Core_Prover& prove,
+         std::optional<int> below = std::nullopt)
       : divisor_(frame.divisor), bits_(frame.bits), width_(frame.width),
-        largest_(frame.largest), target_(frame.target), prove_(prove) {
+        largest_(frame.largest), target_(frame.target), prove_(prove),
+        below_(below) {
     while (((odd_ >> shift_) & 1) == 0) ++shift_;
     odd_ >>= shift_;
     product_ = Remainder_Product(divisor_);
@@ -32,7 +34,7 @@ class Search {
     least_correction_cost_ = Least_Correction_Cost();
   }
 
-  Core_Program Run() {
+  std::optional<Core_Program> Run() {
     Generate();
     std::stable_sort(approximations_.begin(), approximations_.end(),
                      [](const Approximation& a, const Approximation& b) {
@@ -41,22 +43,35 @@ class Search {
                      });
     Try_Comparisons_Of_X();
     for (const Approximation& a : approximations_) {
-      if (best_ && a.cost > best_->cost) break;
+      if (Dearer(a.cost)) break;
       // The spread that x alone gives r = x - q * d, and the final
       // truncation's, bound the spread of r in the box of a bound proof from
       // below, so most approximations are settled here.
       if (X_Spread(a) > Most_Spread()) continue;
       const std::optional<int> estimate = Estimated_Cost(a);
-      if (!estimate || (best_ && *estimate > best_->cost)) continue;
+      if (!estimate || Dearer(*estimate)) continue;
       const Program program = Approximate_Remainder(a);
       Try_Bound(a, program);
     }
-    if (!best_) throw std::logic_error("no exact division program found");
+    if (!best_ && !below_)
+      throw std::logic_error("no exact division program found");
     Try_Sampled();
-    return *best_;
+    return best_;
   }
 
  private:
+  // Whether a candidate of this cost can be no better than the best so
+  // far, or reaches the cost the search must stay below.
+  bool Dearer(int cost) const {
+    if (best_) return cost > best_->cost;
+    return below_ && cost >= *below_;
+  }
+  // Whether it cannot be cheaper than either.
+  bool Not_Cheaper(int cost) const {
+    if (best_) return cost >= best_->cost;
+    return below_ && cost >= *below_;
+  }
+
   static constexpr std::size_t Glance_Samples = 1 << 8;
   static constexpr std::size_t Screen_Samples = 1 << 12;
   // The widest spread of r that a correction can take: a correction adds
@@ -316,7 +331,7 @@ class Search {
   // operations, which the chip's compiler is the likelier to turn into
   // fewer instructions.
   bool Better(const Core_Program& core) const {
-    if (!best_) return true;
+    if (!best_) return !below_ || core.cost < *below_;
     if (core.cost != best_->cost) return core.cost < best_->cost;
     if (core.remainder_cost != best_->remainder_cost)
       return core.remainder_cost < best_->remainder_cost;
@@ -372,7 +387,7 @@ class Search {
     const std::optional<Correction> correction =
         Cheapest_Correction(r_min, r_max, divisor_, width_, target_);
     if (!correction) return;
-    if (best_ && Quotient_Cost(a, *correction) > best_->cost) return;
+    if (Dearer(Quotient_Cost(a, *correction))) return;
     Core_Program core = Candidate(a, *correction);
     if (Check_Division(core.program, core.quotient_end - 1,
                        core.program.statements.size() - 1, divisor_,
@@ -429,22 +444,22 @@ class Search {
     std::vector<Promise> promising;
     for (std::size_t i = 0; i < approximations_.size(); ++i) {
       const Approximation& a = approximations_[i];
-      if (a.cost >= best_->cost) break;
+      if (Not_Cheaper(a.cost)) break;
       const double x_spread = X_Spread(a);
       if (x_spread > Most_Spread() ||
           (x_spread >= static_cast<double>(divisor_) &&
-           a.cost + remainder_cost_ + least_correction_cost_ >= best_->cost))
+           Not_Cheaper(a.cost + remainder_cost_ + least_correction_cost_)))
         continue;
       const Program program = Approximate_Remainder(a);
       std::optional<Promise> promise = Sampled(a, i, program, glance);
-      if (!promise || promise->cost >= best_->cost) continue;
+      if (!promise || Not_Cheaper(promise->cost)) continue;
       promise = Sampled(a, i, program, screen);
-      if (promise && promise->cost < best_->cost) promising.push_back(*promise);
+      if (promise && !Not_Cheaper(promise->cost)) promising.push_back(*promise);
     }
     std::stable_sort(promising.begin(), promising.end());
     int attempts = 0;
     for (const Promise& promise : promising) {
-      if (promise.cost >= best_->cost || attempts == Most_Proof_Attempts) break;
+      if (Not_Cheaper(promise.cost) || attempts == Most_Proof_Attempts) break;
       // A candidate the run starts reject still counts: the attempts
       // bound the time the search spends past its first proven program.
       ++attempts;
@@ -565,12 +580,19 @@ class Search {
   std::vector<Approximation> approximations_;
   std::set<std::vector<int>> recorded_;
   std::optional<Core_Program> best_;
+  std::optional<int> below_;  // the cost every program found must stay below
 };
 
 }  // namespace
 
 Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove) {
-  return Search(frame, prove).Run();
+  return *Search(frame, prove).Run();
+}
+
+std::optional<Core_Program> Search_Core_Below(const Core_Frame& frame,
+                                              const Core_Prover& prove,
+                                              int below) {
+  return Search(frame, prove, below).Run();
 }
 
 }  // namespace shiftdiv

@@ -54,6 +54,12 @@ using Core_Prover = std::function<bool(Core_Program& core)>;
 // up to 64 one always is).
 Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove);
 
+// The same search for a program whose quotient costs less than `below` on
+// the target; nullopt when the prover accepts none.
+std::optional<Core_Program> Search_Core_Below(const Core_Frame& frame,
+                                              const Core_Prover& prove,
+                                              int below);
+
 }  // namespace shiftdiv
 
 #endif  // SHIFTDIV_EXACT_SEARCH_H

@@ -147,7 +147,7 @@ class Case_Prover {
     if (const auto parts = Correction_Shape(nodes)) {
       parts_ = parts;
       check_.emplace(program, layout.quotient, *parts, divisor);
-    } else {
+    } else if (!layout.floored) {
       monotone_.emplace(program, layout, divisor);
       if (!monotone_->Applies()) monotone_.reset();
     }
@@ -204,7 +204,9 @@ class Case_Prover {
     const Form& q = forms[layout_.quotient_end - 1];
     const Form& Q = forms[layout_.quotient];
     const Form wanted_q =
-        negative ? Affine_Analysis::Combine(analysis.Constant(0), Q, true) : Q;
+        negative && !layout_.floored
+            ? Affine_Analysis::Combine(analysis.Constant(0), Q, true)
+            : Q;
     const Form wanted_r = Affine_Analysis::Combine(
         analysis.Input(), analysis.Times(q, divisor_), true);
     auto same = [&](const Form& value, const Form& wanted) {
@@ -240,6 +242,7 @@ class Case_Prover {
   // The quotient statement shown to be floor(n / d), as a fresh symbol.
   Outcome Quotient(Affine_Analysis& analysis, const std::vector<Form>& forms,
                    const Input_Case& input, bool negative, Form* out) {
+    if (layout_.floored) return Floored_Quotient(analysis, forms, negative, out);
     // |x| as a form: for a negative x, 2^width - x of its pattern.
     const Form x = analysis.Input();
     const Form magnitude =
@@ -294,6 +297,94 @@ class Case_Prover {
     const Wide d = divisor_;
     *out = analysis.Fresh(Symbol_Kind::Quotient, n_range->first / d,
                           n_range->second / d);
+    return Outcome::Shown;
+  }
+
+  // f's value read as a two's complement width-bit integer, where the case
+  // fixes its top bit; a narrower interval of x may fix it, or keep a
+  // value that wrapped from wrapping.
+  Outcome Signed_Value(const Affine_Analysis& analysis, const Form& f,
+                       Form* out) {
+    wants_interval_ = true;
+    if (f.modular) return Outcome::Undecided;
+    const std::optional<Bounds> range = analysis.Range(f);
+    if (!range) return Outcome::Failed;
+    const Wide half = Power_Of_Two_Wide(program_.width - 1);
+    if (range->first >= 0 && range->second < half) {
+      *out = f;
+    } else if (range->first >= half && range->second < 2 * half) {
+      *out = Affine_Analysis::Combine(f, analysis.Constant(2 * half), true);
+    } else {
+      return Outcome::Undecided;
+    }
+    return Outcome::Shown;
+  }
+
+  // floor(n / d) rounds down at both signs, so C's x / d, which rounds
+  // toward zero, is floor((x + d - 1) / d) for a negative x. The dividend
+  // must hold that n, the estimate's remainder n - d q0 (both read as
+  // two's complement) must lie where the correction is right, or, without
+  // a correction, the quotient's remainder in [0, d).
+  Outcome Floored_Quotient(Affine_Analysis& analysis,
+                           const std::vector<Form>& forms, bool negative,
+                           Form* out) {
+    const Wide d = divisor_;
+    if (layout_.dividend == Division_Layout::From_Input) return Outcome::Failed;
+    const Form x = analysis.Input();
+    const Form wanted_n =
+        negative ? Affine_Analysis::Combine(x, analysis.Constant(d - 1), false)
+                 : x;
+    const Form& stored_n = forms[layout_.dividend];
+    if (!analysis.Same_Modulo(stored_n, wanted_n)) return Outcome::Failed;
+    Form n;
+    Outcome outcome = Signed_Value(analysis, stored_n, &n);
+    if (outcome != Outcome::Shown) return outcome;
+    const std::optional<Bounds> n_range = analysis.Range(n);
+    if (!n_range) return Outcome::Failed;
+    Form q;
+    if (layout_.quotient_given) {
+    } else if (parts_) {
+      if (parts_->r_statement >= forms.size()) return Outcome::Failed;
+      outcome = Signed_Value(analysis, forms[parts_->q_statement], &q);
+    } else {
+      Form stored_q;
+      outcome = analysis.Statement(layout_.quotient, forms, &stored_q);
+      if (outcome != Outcome::Shown) {
+        wants_interval_ = analysis.Needs_Narrower_Interval();
+        return outcome;
+      }
+      outcome = Signed_Value(analysis, stored_q, &q);
+    }
+    if (!layout_.quotient_given) {
+      if (outcome != Outcome::Shown) return outcome;
+      const Form remainder =
+          Affine_Analysis::Combine(n, analysis.Times(q, divisor_), true);
+      if (parts_) {
+        const Form& r_form = forms[parts_->r_statement];
+        // A remainder that wrapped on this case may not on one with more
+        // low bits fixed, whose truncations are exact.
+        if (!analysis.Same(r_form, remainder)) {
+          wants_interval_ = false;
+          return analysis.Same_Modulo(r_form, remainder) ? Outcome::Undecided
+                                                         : Outcome::Failed;
+        }
+      }
+      const std::optional<Bounds> r = analysis.Range(remainder);
+      if (!r) return Outcome::Failed;
+      if (r->first < 0 || (parts_ ? !check_->Holds_Up_To(r->second)
+                                  : r->second >= d)) {
+        wants_interval_ = false;
+        return Outcome::Undecided;
+      }
+    }
+    const auto floor_by_d = [d](Wide v) {
+      return v >= 0 ? v / d : -((-v + d - 1) / d);
+    };
+    *out = analysis.Fresh(Symbol_Kind::Quotient, floor_by_d(n_range->first),
+                          floor_by_d(n_range->second));
+    if (n_range->second < 0)
+      *out = Affine_Analysis::Combine(
+          *out, analysis.Constant(Power_Of_Two_Wide(program_.width)), false);
     return Outcome::Shown;
   }
 

@@ -26,6 +26,11 @@ struct Division_Layout {
   // takes it as given, and each statement between the dividend and it as
   // some value of the width, and shows the rest.
   bool quotient_given = false;
+  // C's x / d by a floor: the dividend statement is x + (d - 1) for a
+  // negative x and x otherwise, and the quotient statement is floor(n / d)
+  // with both read as two's complement width-bit integers; the result q is
+  // the quotient statement itself.
+  bool floored = false;
 };
 
 // True when the program's q and r are C's x / d and x % d (floor and mod
