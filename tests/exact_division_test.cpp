@@ -326,7 +326,7 @@ TEST(ProveExact, RunEndsProveCorrelatedEstimates) {
     std::uint64_t divisor;
     int ops;
   };
-  for (const Case& k : {Case{6, 16}, Case{22, 17}, Case{100, 17}}) {
+  for (const Case& k : {Case{6, 16}, Case{26, 17}, Case{100, 17}}) {
     const Exact_Division found = Find_Exact_Division(k.divisor, 32);
     EXPECT_EQ(found.proof, Proof::Run_Ends) << k.divisor;
     EXPECT_LE(found.ops, k.ops) << k.divisor;
@@ -339,24 +339,24 @@ TEST(ProveExact, RunEndsProveCorrelatedEstimates) {
   }
 }
 
-// Signed, the unsigned core is proven by its run ends on n in [0, 2^31]
-// and the sign handling around it by the bounds, the core's quotient given:
-// either one broken fails the proof.
+// Signed /100 at 32 bits is a floor: its core is proven by the run ends
+// over n from -2^31 + 99 to 2^31 - 1, and the sign handling around it by
+// the bounds, the core's quotient given: either one broken fails.
 TEST(ProveExact, RunEndsProveTheCoreOfASignedDivision) {
   const Exact_Division found = Find_Exact_Division(100, 32, true);
   ASSERT_EQ(found.proof, Proof::Run_Ends);
-  EXPECT_LE(found.ops, 22);
+  ASSERT_TRUE(found.layout.floored);
+  EXPECT_LE(found.ops, 20);
   EXPECT_TRUE(Prove_Exact(found, Proof::Run_Ends));
   Exact_Division core_off = found;
   for (Node& node : core_off.program.statements[found.layout.quotient].nodes)
     if (node.op == Op::Greater) node.imm -= 1;
   EXPECT_FALSE(Prove_Exact(core_off, Proof::Run_Ends));
-  // The sign put back with + m instead of - m: wrong for every negative x.
-  Exact_Division sign_off = found;
-  Node& restore = sign_off.program.statements[found.layout.quotient_end - 1].nodes.back();
-  ASSERT_EQ(restore.op, Op::Sub);
-  restore.op = Op::Add;
-  EXPECT_FALSE(Prove_Exact(sign_off, Proof::Run_Ends));
+  // n = x + (m & 98): wrong for x = -99.
+  Exact_Division n_off = found;
+  for (Node& node : n_off.program.statements[found.layout.dividend].nodes)
+    if (node.op == Op::Const) node.imm -= 1;
+  EXPECT_FALSE(Prove_Exact(n_off, Proof::Run_Ends));
 }
 
 // On Cortex-M0 the corrections scale, q + ((r0 + c) >> k): the proof
@@ -409,18 +409,71 @@ TEST(ProveExact, RunEndsRejectBrokenEstimatesAndCorrections) {
   EXPECT_FALSE(Prove_Exact(falling, Proof::Run_Ends));
 }
 
+// An estimate that may be one high, because its truncations err both ways
+// or a bias lifts it, is corrected by r's sign, q + (r >>> (width - 1)):
+// shown by the bounds, and at 32 bits by the run ends with the estimate
+// claimed one high to none short. One correction short, or the bias a
+// whole step higher (the estimate up to two high), is rejected.
+TEST(ProveExact, AnEstimateOneHighIsCorrectedByTheRemaindersSign) {
+  struct Case {
+    std::uint64_t divisor;
+    int bits, ops;
+  };
+  for (const Case& k : {Case{11, 32, 17}, Case{100, 64, 20}}) {
+    const Exact_Division found = Find_Exact_Division(k.divisor, k.bits);
+    EXPECT_LE(found.ops, k.ops) << k.divisor;
+    const std::vector<Node>& correction =
+        found.program.statements[found.layout.quotient].nodes;
+    ASSERT_TRUE(std::any_of(correction.begin(), correction.end(),
+                            [&](const Node& node) {
+                              return node.op == Op::Sar &&
+                                     node.imm + 1 ==
+                                         static_cast<std::uint64_t>(k.bits);
+                            }))
+        << k.divisor;
+    const bool ends = k.bits == 32;
+    EXPECT_TRUE(Prove_Exact(found, Proof::Bound)) << k.divisor;
+    if (ends) {
+      EXPECT_EQ(found.claim.least_short, -1);
+      EXPECT_TRUE(Prove_Exact(found, Proof::Run_Ends));
+    }
+    for (const std::int64_t v : Telling_Inputs(k.divisor, k.bits, false)) {
+      Expect_Right_At(found, v);
+      if (HasFatalFailure()) return;
+    }
+    const Exact_Division uncorrected = Dropping(found, found.layout.quotient);
+    EXPECT_FALSE(Prove_Exact(uncorrected, Proof::Bound)) << k.divisor;
+    // (q + bias) >> s with the bias 2^s more.
+    Exact_Division lifted = found;
+    bool changed = false;
+    for (Statement& statement : lifted.program.statements) {
+      std::vector<Node>& nodes = statement.nodes;
+      if (nodes.size() != 4 || nodes[2].op != Op::Add || nodes[3].op != Op::Shr)
+        continue;
+      nodes[1].imm += std::uint64_t{1} << nodes[3].imm;
+      changed = true;
+    }
+    ASSERT_TRUE(changed) << k.divisor << ": no biased shift";
+    EXPECT_FALSE(Prove_Exact(lifted, Proof::Bound)) << k.divisor;
+    if (ends) {
+      EXPECT_FALSE(Prove_Exact(lifted, Proof::Run_Ends));
+    }
+  }
+}
+
 // A proof that fails after its threads start charges the search the same
 // number of cases on every run (the search's budget, and so the program it
-// prints, depends on it): broken variants of 11 at 32 bits, some of whose
-// proofs fail only after the first few hundred cases.
+// prints, depends on it): broken variants of 43 at 32 bits, unsigned and
+// signed, some of whose proofs fail only after the first few hundred
+// cases.
 TEST(ProveExact, AFailedParallelProofChargesTheSameCasesEveryRun) {
   int parallel_failures = 0;
   for (const bool is_signed : {false, true}) {
-    const Exact_Division found = Find_Exact_Division(11, 32, is_signed);
+    const Exact_Division found = Find_Exact_Division(43, 32, is_signed);
     for (std::size_t s = 0; s < found.layout.quotient_end; ++s) {
       const Exact_Division broken = Dropping(found, s);
       const auto prove = [&] {
-        return Prove_Symbolically(broken.program, broken.layout, 11, 1 << 16);
+        return Prove_Symbolically(broken.program, broken.layout, 43, 1 << 16);
       };
       if (prove() || Last_Proof_Cases() < 512) continue;
       ++parallel_failures;
@@ -628,7 +681,7 @@ TEST(FindExactDivision, KeepsTheRemainderInANarrowTypeForAChip) {
   EXPECT_EQ(bits.back(), 32);
   Search_Options avr;
   avr.target = shiftdiv::Target::Avr;
-  const Exact_Division narrow = Find_Exact_Division(100, 32, false, avr);
+  const Exact_Division narrow = Find_Exact_Division(60, 32, false, avr);
   EXPECT_EQ(Statement_Bits(narrow.program, shiftdiv::Target::Avr,
                            narrow.largest)
                 .back(),

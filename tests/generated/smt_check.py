@@ -56,7 +56,7 @@ CASES = ([(b, s, SPREAD) for b in (32, 64) for s in (False, True)] +
          [(b, s, SMALL) for b in (8, 16) for s in (False, True)] +
          [(b, s, d) for b, d in EDGES for s in (False, True)] +
          # proven by the estimate at both ends of every run
-         [(32, False, [6, 22, 25, 37, 74])])
+         [(32, False, [6, 22, 25, 26, 37, 74])])
 # (bits, signed, divisor)
 # 10 takes a reciprocal's product (shifted arithmetically when signed),
 # 67 unsigned and 45 signed comparisons.

@@ -21,7 +21,7 @@ int Sum_Ops(const std::vector<Term>& terms) {
 }  // namespace
 
 int Approximation_Ops(const Approximation& a) {
-  int ops = Sum_Ops(a.q_terms) + (a.final_shift > 0);
+  int ops = Sum_Ops(a.q_terms) + (a.final_shift > 0) + (a.bias != 0);
   for (const std::vector<int>& step : a.steps)
     ops += 2 * static_cast<int>(step.size());
   return ops;
@@ -73,8 +73,11 @@ void Append_Approximation(Program& program, const Approximation& a) {
   if (a.final_shift > 0) {
     Statement statement;
     statement.name = "q";
-    Append_Node(statement, Op::Shr,
-                Value_Node(statement, program.statements.size() - 1), -1,
+    std::int32_t q = Value_Node(statement, program.statements.size() - 1);
+    if (a.bias != 0)
+      q = Append_Node(statement, Op::Add, q,
+                      Append_Node(statement, Op::Const, -1, -1, a.bias));
+    Append_Node(statement, Op::Shr, q, -1,
                 static_cast<std::uint64_t>(a.final_shift));
     program.statements.push_back(std::move(statement));
   }
@@ -199,7 +202,16 @@ std::optional<Correction> Cheapest_Correction(Wide lo, Wide hi,
                                               Target target) {
   const Wide d = divisor;
   const Wide largest = Power_Of_Two_Wide(width) - 1;
-  if (lo < 0 || hi > largest || hi / d > Most_Corrected_Quotient)
+  if (lo < 0) {
+    // An estimate at most one high: r's pattern wraps where it is.
+    if (lo < -d || hi >= d || (width != 32 && width != 64)) return std::nullopt;
+    Correction over;
+    over.kind = Correction::Kind::Over;
+    over.ops = 2;
+    over.cost = Correction_Cost(over, divisor, width, target);
+    return over;
+  }
+  if (hi > largest || hi / d > Most_Corrected_Quotient)
     return std::nullopt;
   if (hi < d) return Correction{};
   const bool by_ops = target == Target::Generic;
@@ -254,7 +266,10 @@ void Append_Correction(Program& program, const Correction& correction,
   const std::int32_t q = Value_Node(statement, Latest(program, "q"));
   const std::int32_t r = Value_Node(statement, Latest(program, "r"));
   std::int32_t h = -1;
-  if (correction.kind == Correction::Kind::Compare) {
+  if (correction.kind == Correction::Kind::Over) {
+    h = Append_Node(statement, Op::Sar, r, -1,
+                    static_cast<std::uint64_t>(program.width - 1));
+  } else if (correction.kind == Correction::Kind::Compare) {
     for (int j = 1; j <= correction.comparisons; ++j) {
       const std::int32_t above = Append_Node(
           statement, Op::Greater, r, -1,

@@ -23,11 +23,13 @@ struct Term {
 
 // q ~ x * 2^e / d before its final shift: a first sum of terms, steps
 // q = q +- (q >> s1) +- (q >> s2) ... (a shift -s stands for a subtracted
-// term), and q >> e.
+// term), and q >> e, or (q + bias) >> e, which lifts an estimate whose
+// truncations err both ways to one that errs high only.
 struct Approximation {
   std::vector<Term> q_terms;
   std::vector<std::vector<int>> steps;
   int final_shift = 0;
+  std::uint64_t bias = 0;  // only with a final shift
   int ops = 0;
   int cost = 0;  // on the search's target; ops on the generic one
 };
@@ -35,9 +37,11 @@ struct Approximation {
 int Approximation_Ops(const Approximation& a);
 
 // floor(r / d) over a range of r: nothing (the range lies in [0, d)), a sum
-// of comparisons (r > d - 1) + (r > 2d - 1) ..., or (r * m + c) >> k.
+// of comparisons (r > d - 1) + (r > 2d - 1) ..., (r * m + c) >> k, or,
+// for r in [-d, d) in a width that wraps, r >>> (width - 1): all ones, -1,
+// where r is negative, else 0.
 struct Correction {
-  enum class Kind { None, Compare, Scaled } kind = Kind::None;
+  enum class Kind { None, Compare, Scaled, Over } kind = Kind::None;
   int comparisons = 0;
   std::uint64_t m = 1;
   std::int64_t c = 0;
@@ -47,8 +51,9 @@ struct Correction {
 };
 
 // The cheapest correction on the target that is floor(r / d) at every r in
-// [lo, hi] with every value in [0, 2^width); nullopt when none is worth
-// building (it would add more than Most_Corrected_Quotient to q).
+// [lo, hi] with every value in [0, 2^width), or for a negative lo >= -d
+// and hi < d at width 32 or 64, Over; nullopt when none is worth building
+// (it would add more than Most_Corrected_Quotient to q).
 constexpr int Most_Corrected_Quotient = 1 << 10;
 // The statement q = q + h(r) costed on its own on the target (ops on the
 // generic one).

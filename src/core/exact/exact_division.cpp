@@ -1,6 +1,7 @@
 #include "core/exact/exact_division.h"
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -328,6 +329,36 @@ Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
   return best;
 }
 
+// Patterns of negative x where C's quotient steps, x = -j d and one
+// either side, for the j of the first and last runs, of the runs next to
+// powers of two and of pseudo-random ones: where a floored core that
+// holds for n >= 0 fails for negative n, it shows at some of them, and
+// the trial costs far less than the proof that would fail.
+std::vector<std::uint64_t> Negative_Samples(std::uint64_t divisor, int bits,
+                                            int width) {
+  const std::uint64_t most = (std::uint64_t{1} << (bits - 1)) / divisor;
+  std::vector<std::uint64_t> runs;
+  for (std::uint64_t j = 1; j <= std::min<std::uint64_t>(most, 16); ++j) {
+    runs.push_back(j);
+    runs.push_back(most + 1 - j);
+  }
+  for (int k = 1; k < bits - 1; ++k) {
+    const std::uint64_t j = (std::uint64_t{1} << k) / divisor;
+    if (j >= 1 && j <= most) runs.push_back(j);
+  }
+  std::mt19937_64 random(0xf1002 + divisor);
+  for (int i = 0; i < 256; ++i) runs.push_back(random() % most + 1);
+  const std::uint64_t mask = Low_Mask(width);
+  const std::uint64_t largest = std::uint64_t{1} << (bits - 1);  // of |x|
+  std::vector<std::uint64_t> samples;
+  for (const std::uint64_t j : runs) {
+    for (const std::uint64_t magnitude :
+         {j * divisor - 1, j * divisor, j * divisor + 1})
+      if (magnitude <= largest) samples.push_back((0 - magnitude) & mask);
+  }
+  return samples;
+}
+
 }  // namespace
 
 Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
@@ -408,7 +439,16 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     return With_Value_Bounds(std::move(division));
   }
   const Core_Frame frame{divisor, bits, largest, width, options.target};
-  Exact_Division best = proven_division(Search_Core(frame, proven));
+  // On a chip the narrow types that the proven values allow may make the
+  // best before the estimates that may be one high the cheaper.
+  std::optional<Core_Program> below_over;
+  Exact_Division best = proven_division(Search_Core(
+      frame, proven, options.target == Target::Generic ? nullptr : &below_over));
+  if (below_over) {
+    Exact_Division plain = proven_division(*below_over);
+    if (Cheaper(plain.cost, plain.remainder_cost, plain.ops, best))
+      best = std::move(plain);
+  }
   // The reciprocal's product needs a wider word than a narrow width's
   // shift-and-add programs: it is tried in the 32-bit one that such code
   // works in anyway, cheapest first, while it may still win.
@@ -448,9 +488,14 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                                      core.most_short};
       return division;
     };
+    const std::vector<std::uint64_t> negative =
+        Negative_Samples(divisor, bits, width);
     auto floored_proven = [&](Core_Program& core) {
       const Exact_Division division = floored(core);
-      if (!Cheaper(division.cost, division.remainder_cost, division.ops, best))
+      if (!Cheaper(division.cost, division.remainder_cost, division.ops, best) ||
+          !Check_Division(division.program, division.layout.quotient_end - 1,
+                          division.program.statements.size() - 1, divisor,
+                          &negative))
         return false;
       const std::size_t budget =
           std::max(Search_Options::Spent_Budget,

@@ -116,6 +116,18 @@ std::optional<Shift_Sum> As_Shift_Sum(const Statement& statement,
                                       bool arithmetic) {
   std::optional<Leaf> leaf;
   Shift_Sum sum;
+  const std::vector<Node>& nodes = statement.nodes;
+  const Op shift_op = arithmetic ? Op::Sar : Op::Shr;
+  // (v + c) >> j, nodes v, c, +, >>.
+  if (nodes.size() == 4 && nodes[3].op == shift_op && nodes[3].a == 2 &&
+      nodes[2].op == Op::Add && nodes[2].a == 0 && nodes[2].b == 1 &&
+      (nodes[0].op == Op::Input || nodes[0].op == Op::Value) &&
+      nodes[1].op == Op::Const && nodes[3].imm < 64) {
+    sum.leaf = nodes[0].op == Op::Input ? Input_Leaf : nodes[0].imm;
+    sum.terms = {{1, static_cast<int>(nodes[3].imm)}};
+    sum.offset = nodes[1].imm;
+    return sum;
+  }
   if (statement.nodes.empty() ||
       !Collect(statement.nodes, static_cast<std::int32_t>(statement.nodes.size()) - 1, 1,
                arithmetic ? Op::Sar : Op::Shr, leaf, sum.terms))

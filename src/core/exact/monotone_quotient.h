@@ -30,6 +30,9 @@ struct Shifted {
 struct Shift_Sum {
   std::size_t leaf = Division_Layout::From_Input;
   std::vector<Shifted> terms;
+  // (v + offset) >> j, a biased final shift: the one term then shifts
+  // v + offset.
+  std::uint64_t offset = 0;
 };
 std::optional<Shift_Sum> As_Shift_Sum(const Statement& statement,
                                       bool arithmetic = false);

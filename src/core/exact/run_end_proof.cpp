@@ -45,10 +45,17 @@ class Estimate {
     const std::int64_t low = arithmetic_ ? -(std::int64_t{1} << 31) : 0;
     const std::int64_t high = arithmetic_ ? (std::int64_t{1} << 31) - 1
                                           : static_cast<std::int64_t>(Low_Mask(32));
-    for (std::size_t s = 0; s < sums_.size(); ++s)
+    for (std::size_t s = 0; s < sums_.size(); ++s) {
       if (static_cast<std::int64_t>(ends.Of(s)[0]) < low ||
           static_cast<std::int64_t>(ends.Of(s)[1]) > high)
         return false;
+      // A biased shift's v + offset must stay in range too.
+      const std::int64_t offset = static_cast<std::int64_t>(sums_[s].offset);
+      const std::int64_t most_leaf =
+          sums_[s].leaf == From_Input ? static_cast<std::int64_t>(largest)
+                                      : static_cast<std::int64_t>(ends.Of(sums_[s].leaf)[1]);
+      if (offset > high || most_leaf > high - offset) return false;
+    }
     return true;
   }
 
@@ -69,6 +76,17 @@ class Estimate {
       const std::uint64_t* v = sums_[s].leaf == From_Input ? n : values.Of(sums_[s].leaf);
       std::uint64_t* out = values.Of(s);
       std::fill(out, out + count, 0);
+      const std::uint64_t offset = sums_[s].offset;
+      if (offset != 0) {
+        // The one term of a biased shift, (v + offset) >> shift.
+        const int shift = sums_[s].terms.front().shift;
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::uint64_t u = v[i] + offset;
+          const std::uint64_t negative = arithmetic_ ? 0 - (u >> 63) : 0;
+          out[i] = ((u ^ negative) >> shift) ^ negative;
+        }
+        continue;
+      }
       for (const Shifted& term : sums_[s].terms) {
         const int shift = term.shift;
         const std::uint64_t sign = term.sign > 0 ? 0 : ~std::uint64_t{0};

@@ -42,24 +42,41 @@ class Search {
                                                : a.ops < b.ops;
                      });
     Try_Comparisons_Of_X();
+    Try_Bounded(false);
+    if (!best_ && !below_)
+      throw std::logic_error("no exact division program found");
+    Try_Sampled();
+    // Then estimates that may be one high, corrected by r's sign, as they
+    // are or lifted by a bias: only a cheaper one replaces what was found,
+    // which keeps its proofs' budget.
+    below_over_ = best_;
+    if (width_ == 32 || width_ == 64) Try_Bounded(true);
+    return best_;
+  }
+
+  // The best found before the estimates that may be one high.
+  const std::optional<Core_Program>& Below_Over() const { return below_over_; }
+
+ private:
+  // Each approximation, cheapest first, that a bound on its remainder may
+  // show; with `over`, those whose estimate may be one high, and biased
+  // ones.
+  void Try_Bounded(bool over) {
+    over_ = over;
     for (const Approximation& a : approximations_) {
       if (Dearer(a.cost)) break;
       // The spread that x alone gives r = x - q * d, and the final
       // truncation's, bound the spread of r in the box of a bound proof from
       // below, so most approximations are settled here.
       if (X_Spread(a) > Most_Spread()) continue;
-      const std::optional<int> estimate = Estimated_Cost(a);
-      if (!estimate || Dearer(*estimate)) continue;
-      const Program program = Approximate_Remainder(a);
-      Try_Bound(a, program);
+      Try_Estimated(a);
+      if (!over) continue;
+      if (const std::optional<Approximation> biased = Biased(a))
+        Try_Estimated(*biased);
     }
-    if (!best_ && !below_)
-      throw std::logic_error("no exact division program found");
-    Try_Sampled();
-    return best_;
+    over_ = false;
   }
 
- private:
   // Whether a candidate of this cost can be no better than the best so
   // far, or reaches the cost the search must stay below.
   bool Dearer(int cost) const {
@@ -81,14 +98,16 @@ class Search {
     return (Most_Corrected_Quotient + 1.0) * static_cast<double>(divisor_);
   }
 
-  // The cost that a bound proof of a would give, from the same box bound in
-  // floating point with a little slack: only to skip the exact analysis of
-  // approximations that cannot win. q = k x + E with E in [-low, high].
-  std::optional<int> Estimated_Cost(const Approximation& a) const {
+  // q before the final shift as k x + E, E in [-low, high], from the
+  // truncations of its terms and steps, in floating point.
+  struct Estimate_Error {
     double k = 0, low = 0, high = 0;
+  };
+  static Estimate_Error Error_Before_Final_Shift(const Approximation& a) {
+    Estimate_Error e;
     for (const Term& term : a.q_terms) {
-      k += term.sign * std::ldexp(1.0, -term.shift);
-      (term.sign > 0 ? low : high) += 1 - std::ldexp(1.0, -term.shift);
+      e.k += term.sign * std::ldexp(1.0, -term.shift);
+      (term.sign > 0 ? e.low : e.high) += 1 - std::ldexp(1.0, -term.shift);
     }
     for (const std::vector<int>& step : a.steps) {
       double factor = 1, step_low = 0, step_high = 0;
@@ -97,26 +116,53 @@ class Search {
         factor += shift > 0 ? part : -part;
         (shift > 0 ? step_low : step_high) += 1 - part;
       }
-      k *= factor;
-      low = low * factor + step_low;
-      high = high * factor + step_high;
+      e.k *= factor;
+      e.low = e.low * factor + step_low;
+      e.high = e.high * factor + step_high;
     }
+    return e;
+  }
+
+  // The cost that a bound proof of a would give, from the same box bound in
+  // floating point with a little slack: only to skip the exact analysis of
+  // approximations that cannot win. q = k x + E with E in [-low, high].
+  std::optional<int> Estimated_Cost(const Approximation& a) const {
+    const Estimate_Error e = Error_Before_Final_Shift(a);
     const double scale = std::ldexp(1.0, -a.final_shift);
-    k *= scale;
-    low = low * scale + (a.final_shift > 0 ? 1 - scale : 0);
-    high *= scale;
+    const double bias = static_cast<double>(a.bias);
+    const double k = e.k * scale;
+    const double low =
+        (e.low - bias) * scale + (a.final_shift > 0 ? 1 - scale : 0);
+    const double high = (e.high + bias) * scale;
     const double d = static_cast<double>(divisor_);
     const double x_part = (1 - d * k) * static_cast<double>(largest_);
     const double r_low = std::min(0.0, x_part) - d * high;
     const double r_high = std::max(0.0, x_part) + d * low;
     constexpr double Slack = 1e-6;
-    if (r_low <= -1 - Slack || r_high > Most_Spread()) return std::nullopt;
+    // Below -d, q may be more than one high, which no correction repairs;
+    // below 0 it may be high at all, left to the pass that tries those.
+    if (r_low <= (over_ ? -d : 0) - 1 - Slack || r_high > Most_Spread())
+      return std::nullopt;
+    const auto r_least = static_cast<Wide>(std::ceil(r_low - Slack));
     const std::optional<Correction> correction = Cheapest_Correction(
-        std::max<Wide>(0, static_cast<Wide>(std::ceil(r_low - Slack))),
+        over_ ? r_least : std::max<Wide>(0, r_least),
         static_cast<Wide>(std::floor(r_high + Slack)), divisor_, width_,
         target_);
     if (!correction) return std::nullopt;
     return Quotient_Cost(a, *correction);
+  }
+
+  // a with the bias that lifts its estimate above x / d where its
+  // truncations may leave it below and above: then at most one high, which
+  // r >>> (width - 1) corrects in a width that wraps.
+  std::optional<Approximation> Biased(const Approximation& a) const {
+    if ((width_ != 32 && width_ != 64) || a.final_shift == 0 || a.bias != 0)
+      return std::nullopt;
+    const Estimate_Error e = Error_Before_Final_Shift(a);
+    if (e.high <= 0 || e.low < 1) return std::nullopt;
+    Approximation biased = a;
+    biased.bias = static_cast<std::uint64_t>(std::ceil(e.low));
+    return Costed(std::move(biased));
   }
 
   // The quotient's cost: the approximation, then r = x - q * d and the
@@ -306,7 +352,13 @@ class Search {
       key.push_back(-1);
     }
     key.push_back(a.final_shift);
+    key.push_back(static_cast<int>(a.bias));
     if (!recorded_.insert(std::move(key)).second) return;
+    approximations_.push_back(Costed(std::move(a)));
+  }
+
+  // a with its ops and its cost on the target.
+  Approximation Costed(Approximation a) const {
     a.ops = Approximation_Ops(a);
     a.cost = a.ops;
     if (target_ != Target::Generic) {
@@ -314,7 +366,7 @@ class Search {
       Append_Approximation(program, a);
       a.cost = Program_Cost(program, 0, program.statements.size(), target_);
     }
-    approximations_.push_back(std::move(a));
+    return a;
   }
 
   void Offer(Core_Program core) {
@@ -364,18 +416,35 @@ class Search {
     }
   }
 
-  // The range of r that one case over every input shows, as a first bound.
-  void Try_Bound(const Approximation& a, const Program& program) {
+  // a, unless its floating-point estimate shows it cannot win.
+  void Try_Estimated(const Approximation& a) {
+    const std::optional<int> estimate = Estimated_Cost(a);
+    if (!estimate || Dearer(*estimate)) return;
+    Try_Bound(a);
+  }
+
+  // The range of r = x - q d that one case over every input shows, as a
+  // first bound: r's statement's, or, where the estimate may be high and
+  // r's value wraps, worked out from q's form.
+  void Try_Bound(const Approximation& a) {
+    const Program program = Approximate_Remainder(a);
     Affine_Analysis analysis(program, Input_Case{0, 0, largest_});
     std::vector<Form> forms;
+    std::optional<Form> q;  // the estimate's form
     for (std::size_t s = 0; s < program.statements.size(); ++s) {
+      if (!q && program.statements[s].name != "q") q = forms.back();
       Form form;
-      if (analysis.Statement(s, forms, &form) != Outcome::Shown ||
-          form.modular || form.wrapped)
-        return;
+      const bool shown = analysis.Statement(s, forms, &form) == Outcome::Shown &&
+                         !form.modular && !form.wrapped;
+      if (!shown && !(over_ && q)) return;
+      if (!shown) break;
       forms.push_back(std::move(form));
     }
-    const std::optional<Bounds> bounds = analysis.Range(forms.back());
+    const std::optional<Bounds> bounds =
+        forms.size() == program.statements.size()
+            ? analysis.Range(forms.back())
+            : analysis.Range(Affine_Analysis::Combine(
+                  analysis.Input(), analysis.Times(*q, divisor_), true));
     if (bounds) Try_Range(a, bounds->first, bounds->second);
   }
 
@@ -384,6 +453,9 @@ class Search {
   // Try_Sampled need hold but a quotient one too low is first caught at:
   // no proof is spent on such a candidate.
   void Try_Range(const Approximation& a, Wide r_min, Wide r_max) {
+    // The first pass tries estimates that are never high, the second
+    // those that may be: none twice.
+    if (over_ ? r_min >= 0 && a.bias == 0 : r_min < 0) return;
     const std::optional<Correction> correction =
         Cheapest_Correction(r_min, r_max, divisor_, width_, target_);
     if (!correction) return;
@@ -406,6 +478,10 @@ class Search {
     core.estimate = core.program.statements.size() - 1;
     const Wide d = divisor_;
     if (correction.kind == Correction::Kind::None) core.most_short = 0;
+    if (correction.kind == Correction::Kind::Over) {
+      core.least_short = -1;
+      core.most_short = 0;
+    }
     if (correction.kind == Correction::Kind::Compare) core.most_short = correction.comparisons;
     if (correction.kind == Correction::Kind::Scaled) {
       // The runs (r0 * m + c) >> k gets right, from r0 = 0 up: it was
@@ -581,12 +657,18 @@ class Search {
   std::set<std::vector<int>> recorded_;
   std::optional<Core_Program> best_;
   std::optional<int> below_;  // the cost every program found must stay below
+  bool over_ = false;  // estimates that may be one high are tried
+  std::optional<Core_Program> below_over_;
 };
 
 }  // namespace
 
-Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove) {
-  return *Search(frame, prove).Run();
+Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove,
+                         std::optional<Core_Program>* below_over) {
+  Search search(frame, prove);
+  Core_Program best = *search.Run();
+  if (below_over) *below_over = search.Below_Over();
+  return best;
 }
 
 std::optional<Core_Program> Search_Core_Below(const Core_Frame& frame,

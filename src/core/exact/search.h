@@ -49,10 +49,13 @@ using Core_Prover = std::function<bool(Core_Program& core)>;
 
 // The cheapest core program the prover accepts: the lowest quotient cost
 // on the frame's target, then the lowest remainder cost (on the generic
-// target, fewest operations). Throws std::logic_error
-// when none is found (the bench shows that for d up to 2^32 - 1 and widths
-// up to 64 one always is).
-Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove);
+// target, fewest operations). Estimates that may be one high (corrected by
+// r >>> (width - 1)) are tried last, and below_over, when given, receives
+// the best found before them: a chip's narrow types may make it the
+// cheaper. Throws std::logic_error when none is found (the bench shows
+// that for d up to 2^32 - 1 and widths up to 64 one always is).
+Core_Program Search_Core(const Core_Frame& frame, const Core_Prover& prove,
+                         std::optional<Core_Program>* below_over = nullptr);
 
 // The same search for a program whose quotient costs less than `below` on
 // the target; nullopt when the prover accepts none.

@@ -61,14 +61,16 @@ std::optional<Correction_Parts> Correction_Shape(
   return std::nullopt;
 }
 
-// Whether h never decreases as r grows: built from r and constants by
-// shifts, comparisons, sums and the subtraction of a constant.
+// Whether h never decreases as r's pattern grows: built from r and
+// constants by shifts (>>> too: its result's pattern grows with its
+// operand's), comparisons, sums and the subtraction of a constant.
 bool Nondecreasing(const std::vector<Node>& nodes, std::int32_t root) {
   const Node& n = nodes[root];
   switch (n.op) {
     case Op::Value:
     case Op::Const: return true;
     case Op::Shr:
+    case Op::Sar:
     case Op::Shl:
     case Op::Greater: return Nondecreasing(nodes, n.a);
     case Op::Add: return Nondecreasing(nodes, n.a) && Nondecreasing(nodes, n.b);
@@ -80,9 +82,11 @@ bool Nondecreasing(const std::vector<Node>& nodes, std::int32_t root) {
 
 constexpr Wide Most_Enumerated_Remainders = Wide{1} << 20;
 
-// Whether h(r) = floor(r / d) for every r in [0, R], learnt lazily: a
+// Whether h(r) = floor(r / d) for every r in [L, R], learnt lazily: a
 // nondecreasing h needs checking only at the ends of each run of equal
-// floor(r / d), any other h at every r.
+// floor(r / d), any other h at every r. A negative r is read by h as its
+// pattern r + 2^width, which grows with r on each side of 0 (no run
+// crosses 0), and h(r) must be floor(r / d) modulo 2^width.
 class Correction_Check {
  public:
   Correction_Check(const Program& program, std::size_t statement,
@@ -91,8 +95,40 @@ class Correction_Check {
         divisor_(divisor),
         monotone_(Nondecreasing(program.statements[statement].nodes,
                                 parts.h_root)),
-        values_(statement, 0) {}
+        values_(statement, 0) {
+    const std::vector<Node>& nodes = program.statements[statement].nodes;
+    const std::vector<char> in = Subtree(nodes, parts.h_root);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      reads_sign_ = reads_sign_ || (in[i] && nodes[i].op == Op::Sar);
+  }
 
+  // True when shown on [L, R]; false when h is wrong at some r there or r
+  // is beyond what is checked.
+  bool Holds_On(Wide L, Wide R) {
+    if (R >= 0 && !Holds_Up_To(R)) return false;
+    while (shown_low_ > L && !broken_low_) {
+      const Wide next = shown_low_ - 1;
+      if (monotone_) {
+        // The run of floor(r / d) = j < 0 that next ends or lies in.
+        const Wide j = -((-next + divisor_ - 1) / divisor_);
+        const Wide first = j * divisor_;
+        if (-j > Most_Enumerated_Remainders) return false;
+        broken_low_ = !Right_At(next) || !Right_At(first);
+        if (!broken_low_) shown_low_ = first;
+      } else {
+        if (-next > Most_Enumerated_Remainders) return false;
+        broken_low_ = !Right_At(next);
+        if (!broken_low_) shown_low_ = next;
+      }
+    }
+    return shown_low_ <= L;
+  }
+
+  // Whether h reads r's sign, r >>> k: only such an h can be right for a
+  // negative r, whose pattern lies above every remainder's.
+  bool Reads_Sign() const { return reads_sign_; }
+
+ private:
   // True when shown up to R; false when h is wrong at some r <= R or R is
   // beyond what is checked.
   bool Holds_Up_To(Wide R) {
@@ -114,14 +150,17 @@ class Correction_Check {
     return shown_ >= R;
   }
 
- private:
   bool Right_At(Wide r) {
-    if (r > static_cast<Wide>(Power_Of_Two_Wide(program_.width) - 1))
-      return false;
-    values_[parts_.r_statement] = static_cast<std::uint64_t>(r);
+    const Wide words = Power_Of_Two_Wide(program_.width);
+    if (r >= words || r < -words / 2) return false;
+    const auto pattern = [words](Wide v) {
+      return static_cast<std::uint64_t>(v < 0 ? v + words : v);
+    };
+    values_[parts_.r_statement] = pattern(r);
+    const Wide j = r >= 0 ? r / divisor_ : -((-r + divisor_ - 1) / divisor_);
     std::uint64_t h = 0;
     return Evaluate_Node(program_, statement_, parts_.h_root, 0, values_, &h) &&
-           static_cast<Wide>(h) == r / divisor_;
+           h == pattern(j);
   }
 
   const Program& program_;
@@ -130,8 +169,10 @@ class Correction_Check {
   Wide divisor_;
   bool monotone_;
   std::vector<std::uint64_t> values_;
-  Wide shown_ = -1;
-  bool broken_ = false;
+  Wide shown_ = -1;     // shown on [0, shown_]
+  Wide shown_low_ = 0;  // and on [shown_low_, -1]
+  bool broken_ = false, broken_low_ = false;  // wrong just past them
+  bool reads_sign_ = false;
 };
 
 class Case_Prover {
@@ -264,13 +305,20 @@ class Case_Prover {
           n, analysis.Times(forms[parts_->q_statement], divisor_), true);
       if (parts_->r_statement >= forms.size()) return Outcome::Failed;
       const Form& r_form = forms[parts_->r_statement];
-      // A remainder that wrapped on this case may not wrap on a smaller one.
-      if (!analysis.Same(r_form, wanted))
-        return analysis.Same_Modulo(r_form, wanted) ? Outcome::Undecided
-                                                    : Outcome::Failed;
-      const std::optional<Bounds> r = analysis.Range(forms[parts_->r_statement]);
+      if (!analysis.Same_Modulo(r_form, wanted)) return Outcome::Failed;
+      // r's statement holds n - d q modulo 2^width. A correction that
+      // reads r's sign takes r where that lies within half the range of
+      // 0, negative or not (its pattern is then known); any other, where
+      // r's value is n - d q itself and not negative. A remainder that
+      // wrapped on this case may not wrap on a smaller one.
+      const bool sign = check_->Reads_Sign() && !in_range_;
+      const std::optional<Bounds> r = analysis.Range(sign ? wanted : r_form);
       if (!r) return Outcome::Failed;
-      if (r->first < 0 || !check_->Holds_Up_To(r->second)) {
+      const Wide half = Power_Of_Two_Wide(program_.width - 1);
+      if (sign ? r->first < -half || r->second >= half
+               : !analysis.Same(r_form, wanted))
+        return Outcome::Undecided;
+      if ((!sign && r->first < 0) || !check_->Holds_On(r->first, r->second)) {
         wants_interval_ = false;
         return Outcome::Undecided;
       }
@@ -371,7 +419,7 @@ class Case_Prover {
       }
       const std::optional<Bounds> r = analysis.Range(remainder);
       if (!r) return Outcome::Failed;
-      if (r->first < 0 || (parts_ ? !check_->Holds_Up_To(r->second)
+      if (r->first < 0 || (parts_ ? !check_->Holds_On(0, r->second)
                                   : r->second >= d)) {
         wants_interval_ = false;
         return Outcome::Undecided;
