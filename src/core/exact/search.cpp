@@ -153,13 +153,14 @@ class Search {
   }
 
   // a with the bias that lifts its estimate above x / d where its
-  // truncations may leave it below and above: then at most one high, which
-  // r >>> (width - 1) corrects in a width that wraps.
+  // truncations may leave it low: then, if they lose less than one step of
+  // the final shift, at most one high, which r >>> (width - 1) corrects in
+  // a width that wraps, in place of a correction of several steps.
   std::optional<Approximation> Biased(const Approximation& a) const {
     if ((width_ != 32 && width_ != 64) || a.final_shift == 0 || a.bias != 0)
       return std::nullopt;
     const Estimate_Error e = Error_Before_Final_Shift(a);
-    if (e.high <= 0 || e.low < 1) return std::nullopt;
+    if (e.low < 1) return std::nullopt;
     Approximation biased = a;
     biased.bias = static_cast<std::uint64_t>(std::ceil(e.low));
     return Costed(std::move(biased));
