@@ -497,9 +497,11 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                           division.program.statements.size() - 1, divisor,
                           &negative))
         return false;
+      // A floored core that holds for n >= 0 but fails below, the common
+      // case, shows it in a few cases or in many: the first are enough.
       const std::size_t budget =
           std::max(Search_Options::Spent_Budget,
-                   std::min(options.proof_budget, left));
+                   std::min({options.proof_budget / 16, left}));
       const bool shown = Prove_Symbolically(division.program, division.layout,
                                             divisor, budget);
       left -= std::min(left, Last_Proof_Cases());
