@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +26,38 @@ int Approximation_Ops(const Approximation& a) {
   for (const std::vector<int>& step : a.steps)
     ops += 2 * static_cast<int>(step.size());
   return ops;
+}
+
+Estimate_Error Error_Before_Final_Shift(const Approximation& a) {
+  Estimate_Error e;
+  for (const Term& term : a.q_terms) {
+    e.k += term.sign * std::ldexp(1.0, -term.shift);
+    (term.sign > 0 ? e.low : e.high) += 1 - std::ldexp(1.0, -term.shift);
+  }
+  for (const std::vector<int>& step : a.steps) {
+    double factor = 1, step_low = 0, step_high = 0;
+    for (const int shift : step) {
+      const double part = std::ldexp(1.0, -std::abs(shift));
+      factor += shift > 0 ? part : -part;
+      (shift > 0 ? step_low : step_high) += 1 - part;
+    }
+    e.k *= factor;
+    e.low = e.low * factor + step_low;
+    e.high = e.high * factor + step_high;
+  }
+  return e;
+}
+
+double X_Coefficient(const Approximation& a) {
+  double k = 0;
+  for (const Term& term : a.q_terms) k += term.sign * std::ldexp(1.0, -term.shift);
+  for (const std::vector<int>& step : a.steps) {
+    double factor = 1;
+    for (const int shift : step)
+      factor += (shift > 0 ? 1 : -1) * std::ldexp(1.0, -std::abs(shift));
+    k *= factor;
+  }
+  return std::ldexp(k, -a.final_shift);
 }
 
 namespace {

@@ -36,6 +36,16 @@ struct Approximation {
 
 int Approximation_Ops(const Approximation& a);
 
+// q before the final shift as k x + E, E in [-low, high], from the
+// truncations of a's terms and steps, in floating point: only to rank and
+// prune candidates.
+struct Estimate_Error {
+  double k = 0, low = 0, high = 0;
+};
+Estimate_Error Error_Before_Final_Shift(const Approximation& a);
+// The coefficient of x in q, likewise.
+double X_Coefficient(const Approximation& a);
+
 // floor(r / d) over a range of r: nothing (the range lies in [0, d)), a sum
 // of comparisons (r > d - 1) + (r > 2d - 1) ..., (r * m + c) >> k, or,
 // for r in [-d, d) in a width that wraps, r >>> (width - 1): all ones, -1,

@@ -1,7 +1,6 @@
 #include "core/exact/exact_division.h"
 
 #include <algorithm>
-#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -329,36 +328,6 @@ Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
   return best;
 }
 
-// Patterns of negative x where C's quotient steps, x = -j d and one
-// either side, for the j of the first and last runs, of the runs next to
-// powers of two and of pseudo-random ones: where a floored core that
-// holds for n >= 0 fails for negative n, it shows at some of them, and
-// the trial costs far less than the proof that would fail.
-std::vector<std::uint64_t> Negative_Samples(std::uint64_t divisor, int bits,
-                                            int width) {
-  const std::uint64_t most = (std::uint64_t{1} << (bits - 1)) / divisor;
-  std::vector<std::uint64_t> runs;
-  for (std::uint64_t j = 1; j <= std::min<std::uint64_t>(most, 16); ++j) {
-    runs.push_back(j);
-    runs.push_back(most + 1 - j);
-  }
-  for (int k = 1; k < bits - 1; ++k) {
-    const std::uint64_t j = (std::uint64_t{1} << k) / divisor;
-    if (j >= 1 && j <= most) runs.push_back(j);
-  }
-  std::mt19937_64 random(0xf1002 + divisor);
-  for (int i = 0; i < 256; ++i) runs.push_back(random() % most + 1);
-  const std::uint64_t mask = Low_Mask(width);
-  const std::uint64_t largest = std::uint64_t{1} << (bits - 1);  // of |x|
-  std::vector<std::uint64_t> samples;
-  for (const std::uint64_t j : runs) {
-    for (const std::uint64_t magnitude :
-         {j * divisor - 1, j * divisor, j * divisor + 1})
-      if (magnitude <= largest) samples.push_back((0 - magnitude) & mask);
-  }
-  return samples;
-}
-
 }  // namespace
 
 Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
@@ -489,7 +458,7 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
       return division;
     };
     const std::vector<std::uint64_t> negative =
-        Negative_Samples(divisor, bits, width);
+        Negative_Step_Inputs(divisor, bits, width);
     auto floored_proven = [&](Core_Program& core) {
       const Exact_Division division = floored(core);
       if (!Cheaper(division.cost, division.remainder_cost, division.ops, best) ||

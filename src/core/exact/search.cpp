@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -29,7 +28,7 @@ class Search {
     while (((odd_ >> shift_) & 1) == 0) ++shift_;
     odd_ >>= shift_;
     product_ = Remainder_Product(divisor_);
-    run_starts_ = Run_Starts();
+    run_starts_ = Run_Start_Inputs(divisor_, static_cast<std::uint64_t>(largest_), bits_);
     remainder_cost_ = Remainder_Cost();
     least_correction_cost_ = Least_Correction_Cost();
   }
@@ -98,31 +97,6 @@ class Search {
     return (Most_Corrected_Quotient + 1.0) * static_cast<double>(divisor_);
   }
 
-  // q before the final shift as k x + E, E in [-low, high], from the
-  // truncations of its terms and steps, in floating point.
-  struct Estimate_Error {
-    double k = 0, low = 0, high = 0;
-  };
-  static Estimate_Error Error_Before_Final_Shift(const Approximation& a) {
-    Estimate_Error e;
-    for (const Term& term : a.q_terms) {
-      e.k += term.sign * std::ldexp(1.0, -term.shift);
-      (term.sign > 0 ? e.low : e.high) += 1 - std::ldexp(1.0, -term.shift);
-    }
-    for (const std::vector<int>& step : a.steps) {
-      double factor = 1, step_low = 0, step_high = 0;
-      for (const int shift : step) {
-        const double part = std::ldexp(1.0, -std::abs(shift));
-        factor += shift > 0 ? part : -part;
-        (shift > 0 ? step_low : step_high) += 1 - part;
-      }
-      e.k *= factor;
-      e.low = e.low * factor + step_low;
-      e.high = e.high * factor + step_high;
-    }
-    return e;
-  }
-
   // The cost that a bound proof of a would give, from the same box bound in
   // floating point with a little slack: only to skip the exact analysis of
   // approximations that cannot win. q = k x + E with E in [-low, high].
@@ -188,19 +162,6 @@ class Search {
     program.statements.push_back(std::move(q));
     Append_Remainder(program, divisor_, product_, target_);
     return Program_Cost(program, 1, 2, target_);
-  }
-
-  // The coefficient of x in q, in floating point, only to rank and prune.
-  static double X_Coefficient(const Approximation& a) {
-    double k = 0;
-    for (const Term& term : a.q_terms) k += term.sign * std::ldexp(1.0, -term.shift);
-    for (const std::vector<int>& step : a.steps) {
-      double factor = 1;
-      for (const int shift : step)
-        factor += (shift > 0 ? 1 : -1) * std::ldexp(1.0, -std::abs(shift));
-      k *= factor;
-    }
-    return std::ldexp(k, -a.final_shift);
   }
 
   // Every first sum and step sequence worth analysing, with its ops: for
@@ -516,8 +477,11 @@ class Search {
   // candidate whose sampled ops reach the best ends the search; the proof
   // decides the rest.
   void Try_Sampled() {
-    const std::vector<std::uint64_t> glance = Samples(Glance_Samples);
-    const std::vector<std::uint64_t> screen = Samples(Screen_Samples);
+    const auto largest = static_cast<std::uint64_t>(largest_);
+    const std::vector<std::uint64_t> glance =
+        Sample_Inputs(divisor_, largest, Glance_Samples);
+    const std::vector<std::uint64_t> screen =
+        Sample_Inputs(divisor_, largest, Screen_Samples);
     std::vector<Promise> promising;
     for (std::size_t i = 0; i < approximations_.size(); ++i) {
       const Approximation& a = approximations_[i];
@@ -592,54 +556,6 @@ class Search {
     if (!correction) return std::nullopt;
     return Promise{Quotient_Cost(a, *correction), index, range->first,
                    range->second};
-  }
-
-  // Multiples of d, each the start of a run of equal floor(x / d): the
-  // first and last few, pseudo-random ones, and those next to powers of
-  // two.
-  std::vector<std::uint64_t> Run_Starts() const {
-    const auto largest = static_cast<std::uint64_t>(largest_);
-    const std::uint64_t d = divisor_, most = largest / d;
-    std::vector<std::uint64_t> starts;
-    for (std::uint64_t j = 0; j < std::min<std::uint64_t>(most, 16); ++j) {
-      starts.push_back(j * d);
-      starts.push_back((most - j) * d);
-    }
-    for (int k = 1; k < 64 && k < bits_; ++k) {
-      const std::uint64_t j = (std::uint64_t{1} << k) / d;
-      if (j <= most) starts.push_back(j * d);
-      if (j + 1 <= most) starts.push_back((j + 1) * d);
-    }
-    std::mt19937_64 random(0x5747 + divisor_);
-    for (int i = 0; i < Run_Start_Samples; ++i)
-      starts.push_back(random() % (most + 1) * d);
-    return starts;
-  }
-
-  static constexpr int Run_Start_Samples = 256;
-
-  // Both ends of the input range, the neighbourhoods of multiples of d
-  // (where a low quotient shows first), and pseudo-random inputs.
-  std::vector<std::uint64_t> Samples(std::size_t count) const {
-    const auto largest = static_cast<std::uint64_t>(largest_);
-    const std::uint64_t d = divisor_;
-    std::vector<std::uint64_t> samples;
-    const std::uint64_t ends = std::min<std::uint64_t>(count / 8, largest / 2);
-    for (std::uint64_t i = 0; i < ends; ++i) {
-      samples.push_back(i);
-      samples.push_back(largest - i);
-    }
-    std::mt19937_64 random(0x5eed + divisor_);
-    while (samples.size() < count) {
-      const std::uint64_t x = largest == ~std::uint64_t{0}
-                                  ? random()
-                                  : random() % (largest + 1);
-      samples.push_back(x);
-      const std::uint64_t below = x / d * d;
-      samples.push_back(below == 0 ? 0 : below - 1);
-      samples.push_back(largest - below >= d - 1 ? below + d - 1 : largest);
-    }
-    return samples;
   }
 
   std::uint64_t divisor_;

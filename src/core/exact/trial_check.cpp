@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace shiftdiv {
@@ -139,5 +140,75 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Sampled_Range(
   }
   return std::pair{lo, hi};
 }
+
+std::vector<std::uint64_t> Run_Start_Inputs(std::uint64_t divisor,
+                                            std::uint64_t largest, int bits) {
+  const std::uint64_t d = divisor, most = largest / d;
+  std::vector<std::uint64_t> starts;
+  for (std::uint64_t j = 0; j < std::min<std::uint64_t>(most, 16); ++j) {
+    starts.push_back(j * d);
+    starts.push_back((most - j) * d);
+  }
+  for (int k = 1; k < 64 && k < bits; ++k) {
+    const std::uint64_t j = (std::uint64_t{1} << k) / d;
+    if (j <= most) starts.push_back(j * d);
+    if (j + 1 <= most) starts.push_back((j + 1) * d);
+  }
+  std::mt19937_64 random(0x5747 + divisor);
+  for (int i = 0; i < 256; ++i) starts.push_back(random() % (most + 1) * d);
+  return starts;
+}
+
+std::vector<std::uint64_t> Sample_Inputs(std::uint64_t divisor,
+                                         std::uint64_t largest,
+                                         std::size_t count) {
+  const std::uint64_t d = divisor;
+  std::vector<std::uint64_t> samples;
+  const std::uint64_t ends = std::min<std::uint64_t>(count / 8, largest / 2);
+  for (std::uint64_t i = 0; i < ends; ++i) {
+    samples.push_back(i);
+    samples.push_back(largest - i);
+  }
+  std::mt19937_64 random(0x5eed + divisor);
+  while (samples.size() < count) {
+    const std::uint64_t x = largest == ~std::uint64_t{0}
+                                ? random()
+                                : random() % (largest + 1);
+    samples.push_back(x);
+    const std::uint64_t below = x / d * d;
+    samples.push_back(below == 0 ? 0 : below - 1);
+    samples.push_back(largest - below >= d - 1 ? below + d - 1 : largest);
+  }
+  return samples;
+}
+
+// Where a floored core that holds for n >= 0 fails for negative n, it
+// shows at some of these, and the trial costs far less than the proof
+// that would fail.
+std::vector<std::uint64_t> Negative_Step_Inputs(std::uint64_t divisor,
+                                                int bits, int width) {
+  const std::uint64_t most = (std::uint64_t{1} << (bits - 1)) / divisor;
+  std::vector<std::uint64_t> runs;
+  for (std::uint64_t j = 1; j <= std::min<std::uint64_t>(most, 16); ++j) {
+    runs.push_back(j);
+    runs.push_back(most + 1 - j);
+  }
+  for (int k = 1; k < bits - 1; ++k) {
+    const std::uint64_t j = (std::uint64_t{1} << k) / divisor;
+    if (j >= 1 && j <= most) runs.push_back(j);
+  }
+  std::mt19937_64 random(0xf1002 + divisor);
+  for (int i = 0; i < 256; ++i) runs.push_back(random() % most + 1);
+  const std::uint64_t mask = Low_Mask(width);
+  const std::uint64_t largest = std::uint64_t{1} << (bits - 1);  // of |x|
+  std::vector<std::uint64_t> samples;
+  for (const std::uint64_t j : runs) {
+    for (const std::uint64_t magnitude :
+         {j * divisor - 1, j * divisor, j * divisor + 1})
+      if (magnitude <= largest) samples.push_back((0 - magnitude) & mask);
+  }
+  return samples;
+}
+
 
 }  // namespace shiftdiv
