@@ -72,6 +72,23 @@ void Append_Core_On_N(const Core_Program& core, bool arithmetic,
   }
 }
 
+// The core's program, given a signed input of `bits` bits.
+Program Signed_Program(const Core_Program& core, int bits) {
+  Program program = core.program;
+  program.input_bits = bits;
+  program.input_signed = true;
+  return program;
+}
+
+// m = x >>> (width - 1): all ones when x < 0, else 0.
+Statement Sign_Mask(int width) {
+  Statement m;
+  m.name = "m";
+  Append_Node(m, Op::Sar, Append_Node(m, Op::Input), -1,
+              static_cast<std::uint64_t>(width - 1));
+  return m;
+}
+
 }  // namespace
 
 // C's x / d as a floor, around the same core with arithmetic shifts:
@@ -85,15 +102,8 @@ void Append_Core_On_N(const Core_Program& core, bool arithmetic,
 Exact_Division Signed_Floor_Around(const Core_Program& core,
                                    std::uint64_t divisor, int bits,
                                    Target target) {
-  Program program = core.program;
-  program.input_bits = bits;
-  program.input_signed = true;
-  std::vector<Statement> statements;
-  Statement m;
-  m.name = "m";
-  Append_Node(m, Op::Sar, Append_Node(m, Op::Input), -1,
-              static_cast<std::uint64_t>(program.width - 1));
-  statements.push_back(std::move(m));
+  Program program = Signed_Program(core, bits);
+  std::vector<Statement> statements = {Sign_Mask(program.width)};
   Statement n;
   n.name = "n";
   const std::int32_t low = Append_Node(n, Op::Const, -1, -1, divisor - 1);
@@ -122,15 +132,8 @@ namespace {
 //   r = x - q * d                   the remainder with the sign of x
 Exact_Division Signed_Around(const Core_Program& core, std::uint64_t divisor,
                              int bits, Target target) {
-  Program program = core.program;
-  program.input_bits = bits;
-  program.input_signed = true;
-  std::vector<Statement> statements;
-  Statement m;
-  m.name = "m";
-  Append_Node(m, Op::Sar, Append_Node(m, Op::Input), -1,
-              static_cast<std::uint64_t>(program.width - 1));
-  statements.push_back(std::move(m));
+  Program program = Signed_Program(core, bits);
+  std::vector<Statement> statements = {Sign_Mask(program.width)};
   Statement n;
   n.name = "n";
   const std::int32_t mask = Value(n, 0);
