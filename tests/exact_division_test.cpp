@@ -290,7 +290,10 @@ TEST(ProveExact, AFlooredSignedDivisionHoldsAtBothSigns) {
   ASSERT_EQ(run.fault, Fault::None);
   ASSERT_NE(run.values[floored.layout.quotient_end - 1],
             Input_Pattern(floored.program, wrong_at / 100));
-  EXPECT_FALSE(Prove_Exact(floored, Proof::Bound));
+  // The bounds never settle the few wrong n: a search's budget for one
+  // candidate is refused, as every larger one would be.
+  EXPECT_FALSE(Prove_Symbolically(floored.program, floored.layout, 100,
+                                  Search_Options{}.proof_budget));
   EXPECT_FALSE(Prove_Exact(floored, Proof::Run_Ends));
 }
 
