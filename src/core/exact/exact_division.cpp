@@ -361,25 +361,30 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     if (is_signed) division.claim.estimate += division.layout.dividend + 1;
     return division;
   };
-  auto proven = [&](Core_Program& core) {
-    const Exact_Division division = division_of(core);
-    const std::size_t budget =
-        std::max(Search_Options::Spent_Budget,
-                 std::min(options.proof_budget, left));
+  // The bound proof of a core's division with at most proof_budget cases
+  // of what the search has left, charged against it; where that fails on
+  // an estimate and its correction, the estimate's truncations may
+  // correlate: the run ends settle it, charged `runs`, while the budget
+  // lasts.
+  auto prove_division = [&](const Exact_Division& division, Core_Program& core,
+                            std::size_t proof_budget, std::uint64_t runs) {
+    const std::size_t budget = std::max(Search_Options::Spent_Budget,
+                                        std::min(proof_budget, left));
     bool shown = Prove_Symbolically(division.program, division.layout,
                                     divisor, budget);
     left -= std::min(left, Last_Proof_Cases());
-    // Where the bound proof fails on an estimate and its correction, the
-    // estimate's truncations may correlate: the run ends settle it, while
-    // the budget lasts.
     if (!shown && core.most_short >= 0 && runs_left > 0) {
       if (const std::optional<bool> ends = Run_End_Proof(division, runs_left)) {
-        runs_left -= std::min<std::uint64_t>(
-            runs_left, static_cast<std::uint64_t>(largest / divisor) + 1);
+        runs_left -= std::min(runs_left, runs);
         shown = core.run_ends = *ends;
       }
     }
     return shown;
+  };
+  const auto runs_of_n = static_cast<std::uint64_t>(largest / divisor) + 1;
+  auto proven = [&](Core_Program& core) {
+    return prove_division(division_of(core), core, options.proof_budget,
+                          runs_of_n);
   };
   // The division of a proven core, with the proof that showed it.
   auto proven_division = [&](const Core_Program& core) {
@@ -471,24 +476,13 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
         return false;
       // A floored core that holds for n >= 0 but fails below, the common
       // case, shows it in a few cases or in many: the first are enough.
-      const std::size_t budget =
-          std::max(Search_Options::Spent_Budget,
-                   std::min({options.proof_budget / 16, left}));
-      const bool shown = Prove_Symbolically(division.program, division.layout,
-                                            divisor, budget);
-      left -= std::min(left, Last_Proof_Cases());
-      if (!shown && core.most_short >= 0 && runs_left > 0) {
-        if (const std::optional<bool> ends = Run_End_Proof(division, runs_left)) {
-          runs_left -= std::min<std::uint64_t>(
-              runs_left, static_cast<std::uint64_t>(2 * largest / divisor) + 1);
-          return core.run_ends = *ends;
-        }
-      }
-      return shown;
+      // Its run ends span both signs.
+      return prove_division(
+          division, core, options.proof_budget / 16,
+          static_cast<std::uint64_t>(2 * largest / divisor) + 1);
     };
-    if (const std::optional<Core_Program> core =
-            Search_Core_Below(frame, floored_proven, best.cost - sign_cost + 1))
-    {
+    if (const std::optional<Core_Program> core = Search_Core_Below(
+            frame, floored_proven, best.cost - sign_cost + 1)) {
       Exact_Division division = floored(*core);
       if (core->run_ends) division.proof = Proof::Run_Ends;
       best = With_Value_Bounds(std::move(division));
