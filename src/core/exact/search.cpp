@@ -28,7 +28,8 @@ class Search {
     while (((odd_ >> shift_) & 1) == 0) ++shift_;
     odd_ >>= shift_;
     product_ = Remainder_Product(divisor_);
-    run_starts_ = Run_Start_Inputs(divisor_, static_cast<std::uint64_t>(largest_), bits_);
+    run_starts_ = Run_Start_Inputs(
+        divisor_, static_cast<std::uint64_t>(largest_), bits_);
     remainder_cost_ = Remainder_Cost();
     least_correction_cost_ = Least_Correction_Cost();
   }
@@ -314,7 +315,6 @@ class Search {
       key.push_back(-1);
     }
     key.push_back(a.final_shift);
-    key.push_back(static_cast<int>(a.bias));
     if (!recorded_.insert(std::move(key)).second) return;
     approximations_.push_back(Costed(std::move(a)));
   }
