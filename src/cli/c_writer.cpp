@@ -92,6 +92,23 @@ class C_Writer : public Writer {
              product.program.width, Work_Of(product.program, Target::Generic));
   }
 
+  // y in the narrowest type holding every y; a signed program's word is
+  // read as two's complement.
+  void Write(std::ostream& out, const Scaled_Product& product) override {
+    const std::string name = Scaled_Name(product);
+    if (!written_.insert(name).second) return;
+    const Program& p = product.program;
+    if (Has_Op(p, Op::Sar)) Arithmetic_Shift_Check(out, name, p.width);
+    out << "\n/* y = " << Scaled_Headline(product) << ", exact for every x,\n * "
+        << Scaled_Proof_Text(product) << ": "
+        << Operations_Text(product.ops, product.adders)
+        << ".\n * The largest |y - " << Scaled_Constant_Text(product)
+        << "| is " << Fraction_Text(product.max_error) << ". Values wrap modulo 2^"
+        << p.width << ", as " << Work_Type(p.width) << " does. */\n";
+    Function(out, name, p, p.statements.size(), product.result_bits,
+             Work_Of(p, Target::Generic), product.is_signed);
+  }
+
  private:
   // The unsigned type the steps compute in, and the narrower one a name
   // may be kept in (Statement_Bits).

@@ -14,21 +14,55 @@
 #include "core/shift_terms.h"
 #include "core/product/product_program.h"
 #include "core/product/product_table.h"
+#include "core/scale/scaled_product.h"
 
 namespace shiftdiv {
 namespace {
 
 constexpr const char* Program_Name = "shiftdiv: ";
 
+// A scaled product, or why none is proven.
+struct Scaled_Result {
+  std::optional<Scaled_Product> product;
+  std::string error;
+};
+
 // Writes every request, each range's results made on every hardware thread
 // and written in order; false as soon as the output fails, so that a closed
-// or full output stops the work.
-bool Write_All(const Options& o, Writer& writer, std::ostream& out) {
+// or full output stops the work, or a request has no program (*no_program
+// then says why).
+bool Write_All(const Options& o, Writer& writer, std::ostream& out,
+               std::string* no_program) {
   writer.Begin(out, o.kind, o.target);
   auto write = [&](const auto& result) {
     writer.Write(out, result);
     return static_cast<bool>(out);
   };
+  if (o.kind == Request_Kind::Scale) {
+    auto scaled = [&](std::uint64_t i) {
+      const Scaled_Constant& c = o.scaled[i];
+      const Rounding rounding = o.rounding   ? *o.rounding
+                                : c.decimal ? Rounding::Faithful
+                                            : Rounding::Floor;
+      Scaled_Result result;
+      try {
+        result.product = Find_Scaled_Product(c, rounding, o.bits, o.is_signed);
+      } catch (const No_Scaled_Program& none) {
+        result.error = none.what();
+      }
+      return result;
+    };
+    auto write_scaled = [&](const Scaled_Result& result) {
+      if (!result.product) {
+        *no_program = result.error;
+        return false;
+      }
+      return write(*result.product);
+    };
+    if (!Write_In_Order(o.scaled.size(), scaled, write_scaled)) return false;
+    writer.End(out);
+    return true;
+  }
   if (o.kind == Request_Kind::Multiply) {
     const Product_Measure measure =
         o.adders ? Product_Measure::Adders : Product_Measure::Operations;
@@ -92,7 +126,12 @@ int Run_Command_Line(int argc, char** argv, std::ostream& out,
     out << "shiftdiv " SHIFTDIV_VERSION "\n";
   } else {
     const auto writer = Make_Writer(o.format, Hardware{o.stages, o.valid, o.reset});
-    Write_All(o, *writer, out);
+    std::string no_program;
+    if (!Write_All(o, *writer, out, &no_program) && !no_program.empty()) {
+      out.flush();
+      err << Program_Name << no_program << "\n";
+      return Status_No_Program;
+    }
   }
   if (!out.flush()) {
     err << Program_Name << "cannot write to standard output\n";

@@ -10,6 +10,8 @@ namespace shiftdiv {
 constexpr int Status_Success = 0;
 constexpr int Status_Write_Failed = 1;
 constexpr int Status_Usage = 2;
+// No proven program for a request (a scaled product past 64-bit words).
+constexpr int Status_No_Program = 3;
 
 // Runs the command line argv[1..argc) with results on out and messages on
 // err, and returns the exit status.

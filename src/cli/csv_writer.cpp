@@ -19,6 +19,9 @@ constexpr const char* Exact_Header =
     "divisor,bits,ops,remainder_ops,proof,steps,signed,type";
 constexpr const char* Target_Columns = ",target,cost,remainder_cost";
 constexpr const char* Product_Header = "constant,bits,width,ops,steps,adders";
+constexpr const char* Scaled_Header =
+    "constant,round,bits,signed,frac,ops,adders,type,width,proof,max_error,"
+    "steps";
 
 // Quoted only when the field holds a separator, a quote or a line break.
 void Append_Field(std::string& row, std::string_view field) {
@@ -53,6 +56,7 @@ class Csv_Writer : public Writer {
   void Begin(std::ostream& out, Request_Kind kind, Target target) override {
     out << (kind == Request_Kind::Sum     ? Sum_Header
             : kind == Request_Kind::Exact ? Exact_Header
+            : kind == Request_Kind::Scale ? Scaled_Header
                                           : Product_Header);
     // A target's cost follows the generic columns, which stay as they are.
     if (kind == Request_Kind::Exact && target != Target::Generic)
@@ -105,6 +109,28 @@ class Csv_Writer : public Writer {
     Append_Field(row_, Joined_Steps(product.program));
     row_ += ',';
     Append_Number(row_, product.adders);
+    row_ += '\n';
+    out << row_;
+  }
+
+  void Write(std::ostream& out, const Scaled_Product& product) override {
+    row_.clear();
+    Append_Field(row_, product.constant.text);
+    row_ += ',';
+    row_ += Rounding_Name(product.rounding);
+    Append_Numbers(row_, product.bits);
+    row_ += product.is_signed ? ",true," : ",false,";
+    if (product.constant.decimal) Append_Number(row_, product.constant.frac);
+    Append_Numbers(row_, product.ops, product.adders);
+    row_ += ',';
+    row_ += Work_Type(product.program.width);
+    Append_Numbers(row_, product.result_bits);
+    row_ += ',';
+    row_ += Proof_Name(product.proof);
+    row_ += ',';
+    Append_Field(row_, Fraction_Text(product.max_error));
+    row_ += ',';
+    Append_Field(row_, Joined_Steps(product.program));
     row_ += '\n';
     out << row_;
   }

@@ -188,4 +188,90 @@ std::string Product_Headline(const Multiplication& product) {
          Number_Text(product.program.width) + "-bit result";
 }
 
+namespace {
+
+std::string Wide_Text(Wide v) {
+  if (v < 0) return "-" + Wide_Text(-v);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return digits;
+}
+
+const char* Rounding_Phrase(const Scaled_Product& p) {
+  switch (p.rounding) {
+    case Rounding::Floor: return "rounded down";
+    case Rounding::Ceil: return "rounded up";
+    case Rounding::Nearest:
+      return p.is_signed ? "rounded to nearest, ties away from zero"
+                         : "rounded to nearest, ties up";
+    case Rounding::Zero: return "rounded toward zero";
+    case Rounding::Faithful: return "faithfully rounded (|y - x c| < 1)";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string Scaled_Constant_Text(const Scaled_Product& p) {
+  std::string text = "x * " + p.constant.text;
+  if (p.constant.decimal && p.constant.frac > 0)
+    text += " * 2^" + Number_Text(p.constant.frac);
+  return text;
+}
+
+std::string Scaled_Headline(const Scaled_Product& p) {
+  return Scaled_Constant_Text(p) + " " + Rounding_Phrase(p) + " on " +
+         (p.is_signed ? "signed " + Number_Text(p.bits) + "-bit x"
+                      : Width_Text(p.bits)) +
+         ", a " + Number_Text(p.result_bits) + "-bit " +
+         (p.result_signed ? "signed " : "") + "result";
+}
+
+std::string Scaled_Proof_Text(const Scaled_Product& p) {
+  if (!p.divides)
+    return "proven for every x by the exact extremes of its product's "
+           "residues";
+  Exact_Division division;
+  division.proof = p.proof;
+  division.bits = p.bits;
+  return "x A + b divided exactly, the division " + Proof_Text(division);
+}
+
+std::string Fraction_Text(const Fraction& f) {
+  // A denominator of only 2s and 5s has a finite decimal.
+  Wide d = f.denominator;
+  int twos = 0, fives = 0;
+  while (d % 2 == 0) d /= 2, ++twos;
+  while (d % 5 == 0) d /= 5, ++fives;
+  if (d != 1 || std::max(twos, fives) > 36)
+    return Wide_Text(f.numerator) + "/" + Wide_Text(f.denominator);
+  const int places = std::max(twos, fives);
+  Wide scaled = f.numerator;
+  for (int i = twos; i < places; ++i) scaled *= 2;
+  for (int i = fives; i < places; ++i) scaled *= 5;
+  std::string digits = Wide_Text(scaled);
+  if (places == 0) return digits;
+  if (static_cast<int>(digits.size()) <= places)
+    digits.insert(0, static_cast<std::size_t>(places + 1) - digits.size(), '0');
+  digits.insert(digits.size() - static_cast<std::size_t>(places), ".");
+  return digits;
+}
+
+std::string Scaled_Name(const Scaled_Product& p) {
+  std::string constant;
+  for (const char c : p.constant.text)
+    constant += c == '/' ? '_' : c == '.' ? 'p' : c;
+  if (p.constant.decimal) constant += "_f" + Number_Text(p.constant.frac);
+  return std::string("shiftdiv_") + (p.is_signed ? "smul_" : "mul_") +
+         constant + "_" + Rounding_Name(p.rounding) + "_" + Number_Text(p.bits);
+}
+
+std::string Operations_Text(int ops, int adders) {
+  return Count_Text(ops, "operation") + " (" + Count_Text(adders, "adder") +
+         ")";
+}
+
 }  // namespace shiftdiv

@@ -9,6 +9,7 @@
 #include "core/error_analysis.h"
 #include "core/exact/exact_division.h"
 #include "core/product/product_program.h"
+#include "core/scale/scaled_product.h"
 
 namespace shiftdiv {
 
@@ -76,6 +77,22 @@ std::string Exact_Cost(const Exact_Division& division);
 
 // "x * 10 on unsigned 32-bit x, a 36-bit result"
 std::string Product_Headline(const Multiplication& product);
+
+// "x * 29/100 rounded down on unsigned 16-bit x, a 15-bit result"
+std::string Scaled_Headline(const Scaled_Product& product);
+// "x * 29/100": the constant as given, with its 2^F.
+std::string Scaled_Constant_Text(const Scaled_Product& product);
+// "proven for every x by the exact extremes of its residues", or how the
+// division inside it is proven.
+std::string Scaled_Proof_Text(const Scaled_Product& product);
+// An exact fraction as an exact decimal where it has one ("0.375"), else
+// "1/3".
+std::string Fraction_Text(const Fraction& fraction);
+// shiftdiv_mul_29_100_floor_16, shiftdiv_smul_0p7071_f8_faithful_16: the
+// function or module of a scaled product.
+std::string Scaled_Name(const Scaled_Product& product);
+// "6 operations (3 adders)".
+std::string Operations_Text(int ops, int adders);
 
 // "1 term", "4 terms"
 std::string Count_Text(int count, const char* noun);

@@ -117,6 +117,13 @@ class Dot_Writer : public Writer {
          product.program, {{"p", product.program.statements.size() - 1}});
   }
 
+  void Write(std::ostream& out, const Scaled_Product& product) override {
+    Draw(out,
+         {Scaled_Headline(product) + ", exact for every x",
+          Operations_Text(product.ops, product.adders)},
+         product.program, {{"y", product.program.statements.size() - 1}});
+  }
+
  private:
   struct Output {
     const char* name;

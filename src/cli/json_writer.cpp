@@ -165,6 +165,35 @@ class Json_Writer : public Writer {
     out << line_;
   }
 
+  void Write(std::ostream& out, const Scaled_Product& product) override {
+    line_ = '{';
+    Append_Key(line_, "constant");
+    Append_String(line_, product.constant.text);
+    line_ += ',';
+    Append_Key(line_, "round");
+    Append_String(line_, Rounding_Name(product.rounding));
+    line_ += ',';
+    Append_Field(line_, "bits", product.bits);
+    Append_Key(line_, "signed");
+    line_ += product.is_signed ? "true," : "false,";
+    if (product.constant.decimal) Append_Field(line_, "frac", product.constant.frac);
+    Append_Field(line_, "ops", product.ops);
+    Append_Field(line_, "adders", product.adders);
+    Append_Key(line_, "type");
+    Append_String(line_, Work_Type(product.program.width));
+    line_ += ',';
+    Append_Field(line_, "width", product.result_bits);
+    Append_Key(line_, "proof");
+    Append_String(line_, Proof_Name(product.proof));
+    line_ += ',';
+    Append_Key(line_, "max_error");
+    Append_String(line_, Fraction_Text(product.max_error));
+    line_ += ',';
+    Append_Steps(line_, product.program);
+    line_ += "}\n";
+    out << line_;
+  }
+
  private:
   std::string line_;  // kept, so its capacity is reused from line to line
 };

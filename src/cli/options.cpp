@@ -86,6 +86,13 @@ constexpr int Adders_Option = 260;
 constexpr int Reset_Option = 261;
 constexpr int Fpga_Option = 262;
 constexpr int Arch_Option = 263;
+constexpr int Round_Option = 264;
+constexpr int Frac_Option = 265;
+constexpr int Max_Frac = 32;
+constexpr int Max_Scaled_Bits = 32;
+// A decimal's digits: with these, its numerator and denominator stay
+// within what the search's bounds take (Scaled_Constant).
+constexpr int Max_Decimal_Digits = 18;
 constexpr int Max_Stages = 64;
 
 const option Long_Options[] = {
@@ -104,6 +111,8 @@ const option Long_Options[] = {
     {"arch", required_argument, nullptr, Arch_Option},
     {"multiply", required_argument, nullptr, 'm'},
     {"adders", no_argument, nullptr, Adders_Option},
+    {"round", required_argument, nullptr, Round_Option},
+    {"frac", required_argument, nullptr, Frac_Option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -239,6 +248,54 @@ std::string Parse_Range(const std::string& what, std::string_view text,
   return "";
 }
 
+// A --multiply constant that is not a whole number: A/B, or a decimal
+// with a point, read as the exact decimal it is (its --frac comes later).
+// Sets *scaled when the text has either form; else leaves it for
+// Parse_Range.
+std::string Parse_Scaled(std::string_view text, bool* scaled,
+                         Scaled_Constant& constant) {
+  const auto slash = text.find('/');
+  const auto point = text.find('.');
+  *scaled = slash != std::string_view::npos || point != std::string_view::npos;
+  if (!*scaled) return "";
+  const std::string shown(text.substr(0, 40));
+  if (slash != std::string_view::npos) {
+    std::uint64_t a = 0, b = 0;
+    const Digits read_a = Read_Unsigned(text.substr(0, slash), a);
+    const Digits read_b = Read_Unsigned(text.substr(slash + 1), b);
+    if (read_a == Digits::Not_Digits || read_b == Digits::Not_Digits)
+      return "--multiply " + Quoted(shown) +
+             " is not a fraction A/B of whole numbers";
+    if (read_a == Digits::Too_Large || read_b == Digits::Too_Large ||
+        a > Max_Constant || b < 2 || b > Max_Constant)
+      return "--multiply " + Quoted(shown) +
+             ": A/B needs 0 <= A <= 4294967295 and 2 <= B <= 4294967295";
+    constant = Fraction_Constant(std::string(text), a, b);
+    return "";
+  }
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view part = text.substr(point + 1);
+  const auto all_digits = [](std::string_view t) {
+    for (const char c : t)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  if (!all_digits(whole) || !all_digits(part) || whole.size() + part.size() == 0)
+    return "--multiply " + Quoted(shown) +
+           " is not a decimal such as 0.70710678 (digits, one point)";
+  std::string digits = std::string(whole) + std::string(part);
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.size() > Max_Decimal_Digits ||
+      part.size() > static_cast<std::size_t>(Max_Decimal_Digits))
+    return "--multiply " + Quoted(shown) + " has more than " +
+           std::to_string(Max_Decimal_Digits) + " digits";
+  std::uint64_t value = 0;
+  if (!digits.empty()) Read_Unsigned(digits, value);
+  constant = Decimal_Constant(std::string(text), value,
+                              static_cast<int>(part.size()), 0);
+  return "";
+}
+
 // The rules that tie options to each other, once all are known. bits_text
 // is -b as given, for a width too large for any integer.
 std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
@@ -254,6 +311,7 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   }
   const int max_bits = o.kind == Request_Kind::Multiply ? Max_Multiply_Width - 1
                        : o.kind == Request_Kind::Exact  ? Max_Exact_Bits
+                       : o.kind == Request_Kind::Scale  ? Max_Scaled_Bits
                                                         : Max_Input_Bits;
   if (bits < Min_Bits || bits > static_cast<std::uint64_t>(max_bits)) {
     std::string message = "--bits must be from 1 to " +
@@ -271,13 +329,17 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   if (o.quick && o.kind != Request_Kind::Exact) {
     return "--quick applies only to --exact";
   }
-  if (o.is_signed && o.kind != Request_Kind::Exact) {
-    return "--signed applies only to --exact";
+  if (o.is_signed && o.kind != Request_Kind::Exact &&
+      o.kind != Request_Kind::Scale) {
+    return "--signed applies only to --exact and to --multiply A/B or a "
+           "decimal";
   }
   if (o.target_given && o.kind != Request_Kind::Exact) {
     return "--target applies only to --exact";
   }
   if (o.adders && o.kind != Request_Kind::Multiply) {
+    if (o.kind == Request_Kind::Scale)
+      return "--adders applies only to --multiply of a whole constant";
     return "--adders applies only to --multiply";
   }
   const bool hardware =
@@ -285,6 +347,12 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   if ((stages_given || o.valid || o.reset) && !hardware) {
     return std::string(stages_given ? "--stages" : o.valid ? "--valid" : "--reset") +
            " applies only to -f verilog and -f vhdl";
+  }
+  if (o.quick && o.kind == Request_Kind::Scale) {
+    return "--quick applies only to --exact without --round";
+  }
+  if (o.target_given && o.kind == Request_Kind::Scale) {
+    return "--target applies only to --exact without --round";
   }
   if (o.fpga && (o.kind != Request_Kind::Exact ||
                  !(hardware || o.format == Format::Json))) {
@@ -314,7 +382,29 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
     }
     return "";
   }
-  if (o.divisors.empty()) return "no divisor given";
+  if (o.kind == Request_Kind::Scale) {
+    if (!o.constants.empty())
+      return "--multiply: whole constants and A/B or decimals cannot be "
+             "mixed in one run";
+    if (!o.scaled.empty() && !o.divisors.empty())
+      return "--multiply takes no divisors";
+    if (o.scaled.empty()) {
+      // --exact --round D...: x / D as x * 1/D, rounded as asked.
+      if (o.divisors.empty()) return "no divisor given";
+      for (const Options::Divisor_Range& range : o.divisors) {
+        if (range.last - range.first >= 4096)
+          return "--exact --round takes at most 4096 divisors a range";
+        for (std::uint64_t d = range.first;; ++d) {
+          o.scaled.push_back(
+              Fraction_Constant("1/" + std::to_string(d), 1, d));
+          if (d == range.last) break;
+        }
+      }
+      o.divisors.clear();
+    }
+  }
+  if (o.divisors.empty() && o.kind != Request_Kind::Scale)
+    return "no divisor given";
   return "";
 }
 
@@ -328,6 +418,8 @@ Parsed_Options Parse_Options(int argc, char** argv) {
   bool stages_given = false;
   std::uint64_t bits = o.bits;
   std::string bits_text;
+  bool exact_given = false, multiply_given = false;
+  bool frac_given = false, decimal_given = false;
   opterr = 0;
   optind = 0;  // 0, not 1: glibc then starts afresh, permutation included
   int c;
@@ -365,10 +457,10 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         error = Parse_Format(optarg, o.format);
         break;
       case 'e':
-        if (o.kind == Request_Kind::Multiply) {
+        if (multiply_given) {
           error = "--exact and --multiply cannot be used together";
         }
-        o.kind = Request_Kind::Exact;
+        exact_given = true;
         break;
       case Quick_Option:
         o.quick = true;
@@ -411,16 +503,35 @@ Parsed_Options Parse_Options(int argc, char** argv) {
       case 's':
         o.is_signed = true;
         break;
-      case 'm':
-        if (o.kind == Request_Kind::Exact) {
+      case 'm': {
+        if (exact_given) {
           error = "--exact and --multiply cannot be used together";
+          break;
         }
-        o.kind = Request_Kind::Multiply;
-        if (error.empty()) {
+        multiply_given = true;
+        bool scaled = false;
+        Scaled_Constant constant;
+        error = Parse_Scaled(optarg, &scaled, constant);
+        if (scaled) {
+          o.scaled.push_back(constant);
+          decimal_given = decimal_given || constant.decimal;
+        } else if (error.empty()) {
           Options::Divisor_Range range{};
           error = Parse_Range("--multiply", optarg, 1, Max_Constant, range);
           o.constants.push_back(range);
         }
+        break;
+      }
+      case Round_Option:
+        o.rounding = Rounding_Named(optarg);
+        if (!o.rounding)
+          error = "--round: unknown rounding " + Quoted(optarg) +
+                  " (floor, ceil, nearest, zero, faithful)";
+        break;
+      case Frac_Option:
+        frac_given = true;
+        error = Parse_In_Range("--frac", optarg, 0, Max_Frac, value);
+        o.frac = static_cast<int>(value);
         break;
       case Adders_Option:
         o.adders = true;
@@ -441,8 +552,27 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         break;
     }
   }
+  // A fraction, a decimal or a rounding makes the request a scaled
+  // product; --frac and --round must then have what they apply to.
+  o.kind = exact_given ? Request_Kind::Exact
+           : multiply_given ? Request_Kind::Multiply
+                            : Request_Kind::Sum;
+  if (error.empty() && frac_given && !decimal_given)
+    error = "--frac needs a decimal --multiply constant such as 0.70710678";
+  if (error.empty() && o.rounding && !exact_given && o.scaled.empty())
+    error = "--round applies only to --exact and to --multiply A/B or a "
+            "decimal";
+  // --exact rounded toward zero, or down for unsigned x, is C's x / d:
+  // the exact division itself, remainder and all.
+  const bool plain_division =
+      !o.rounding || *o.rounding == Rounding::Zero ||
+      (*o.rounding == Rounding::Floor && !o.is_signed);
+  if (!o.scaled.empty() || (exact_given && !plain_division))
+    o.kind = Request_Kind::Scale;
+  for (Scaled_Constant& c : o.scaled)
+    if (c.decimal) c = With_Frac(c, o.frac);
   const std::uint64_t most_divisor =
-      o.kind == Request_Kind::Exact ? Max_Exact_Divisor : Max_Divisor;
+      exact_given ? Max_Exact_Divisor : Max_Divisor;
   for (int i = optind; error.empty() && i < argc; ++i) {
     Options::Divisor_Range range{};
     error = Parse_Range("divisor", argv[i], Min_Divisor, most_divisor, range);

@@ -10,6 +10,7 @@
 
 #include "core/exact/fabric_division.h"
 #include "core/fabric_cost.h"
+#include "core/scale/scaled_constant.h"
 #include "core/target_cost.h"
 
 namespace shiftdiv {
@@ -20,6 +21,8 @@ enum class Request_Kind {
   Sum,       // the greedy shift sum and its exact error (the default)
   Exact,     // --exact: floor(x / d) and x mod d exactly
   Multiply,  // --multiply: x * C
+  Scale,     // --multiply A/B or DECIMAL, or --exact with --round: x * c
+             // rounded as asked
 };
 
 struct Options {
@@ -48,6 +51,10 @@ struct Options {
   };
   std::vector<Divisor_Range> divisors;
   std::vector<Divisor_Range> constants;  // --multiply, likewise
+  // --multiply A/B or DECIMAL (and --exact --round D as 1/D), in order.
+  std::vector<Scaled_Constant> scaled;
+  int frac = 0;                          // --frac F of a DECIMAL
+  std::optional<Rounding> rounding;      // --round; else the default
 };
 
 struct Parsed_Options {

@@ -50,6 +50,23 @@ class Text_Writer : public Writer {
     out << ".\n";
   }
 
+  void Write(std::ostream& out, const Scaled_Product& product) override {
+    Separate(out);
+    out << Scaled_Headline(product) << ", exact for every x:\n";
+    for (const std::string& step : Program_Steps(product.program))
+      out << "  " << step << "\n";
+    out << "  " << Operations_Text(product.ops, product.adders) << ", "
+        << Scaled_Proof_Text(product) << ".\n"
+        << "  The largest |y - " << Scaled_Constant_Text(product)
+        << "| over every x is " << Fraction_Text(product.max_error) << ".\n"
+        << "  Values wrap modulo 2^" << product.program.width << ", as "
+        << Work_Type(product.program.width) << " does"
+        << (product.program.input_signed
+                ? "; >>> shifts a word read as a signed integer"
+                : "")
+        << ".\n";
+  }
+
  private:
   void Separate(std::ostream& out) {
     if (!first_) out << '\n';

@@ -115,6 +115,32 @@ class Verilog_Writer : public Writer {
     out << "endmodule\n";
   }
 
+  void Write(std::ostream& out, const Scaled_Product& product) override {
+    const std::string name = Scaled_Name(product);
+    if (!written_.insert(name).second) return;
+    const Program& p = product.program;
+    const std::string kind = product.is_signed ? "wire signed " : "wire ";
+    out << "\n// y = " << Scaled_Headline(product) << ", exact for every x,\n// "
+        << Scaled_Proof_Text(product) << ": "
+        << Operations_Text(product.ops, product.adders) << ".\n// The largest |y - "
+        << Scaled_Constant_Text(product) << "| is "
+        << Fraction_Text(product.max_error) << "." << Latency_Text()
+        << "\nmodule " << name << " (\n" << Control_Inputs() << "    input  "
+        << kind << Bus(product.bits) << " x,\n"
+        << "    output " << kind << Bus(product.result_bits) << " y"
+        << Control_Output() << "\n);\n";
+    // The program computes in a wider word than y: y is its low bits.
+    const bool wider = p.width > product.result_bits;
+    if (wider) out << "    // verilator lint_off UNUSEDSIGNAL\n";
+    const std::vector<std::string> wires =
+        Wires(out, p, {p.statements.size() - 1});
+    out << "    assign y = " << wires.back()
+        << (wider ? Bus(product.result_bits) : std::string()) << ";\n";
+    if (wider) out << "    // verilator lint_on UNUSEDSIGNAL\n";
+    Valid(out);
+    out << "endmodule\n";
+  }
+
  private:
   bool Pipelined() const { return hardware_.Clocked(); }
 

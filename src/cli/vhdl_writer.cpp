@@ -125,6 +125,34 @@ class Vhdl_Writer : public Writer {
     Finish(out, body);
   }
 
+  void Write(std::ostream& out, const Scaled_Product& product) override {
+    const std::string name = Scaled_Name(product);
+    if (!written_.insert(name).second) return;
+    const Program& p = product.program;
+    Comment(out, "y = " + Scaled_Headline(product) + ", exact for every x,\n" +
+                     Scaled_Proof_Text(product) + ": " +
+                     Operations_Text(product.ops, product.adders) +
+                     ".\nThe largest |y - " + Scaled_Constant_Text(product) +
+                     "| is " + Fraction_Text(product.max_error) + "." +
+                     Latency_Text());
+    const char* kind = product.is_signed ? "signed" : "unsigned";
+    Open(out, name, Vector(kind, product.bits),
+         {{"y", Vector(kind, product.result_bits)}});
+    Body body;
+    const std::vector<std::string> signals =
+        Signals(body, p, {p.statements.size() - 1});
+    // y is the low bits of the program's last word.
+    const std::string low =
+        p.width > product.result_bits
+            ? "(" + Number_Text(product.result_bits - 1) + " downto 0)"
+            : std::string();
+    const std::string cast = product.is_signed ? "signed(" : "";
+    const std::string end = product.is_signed ? ")" : "";
+    body.assignments +=
+        "  y <= " + cast + signals.back() + low + end + ";\n";
+    Finish(out, body);
+  }
+
  private:
   struct Port {
     const char* name;

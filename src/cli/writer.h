@@ -11,6 +11,7 @@
 #include "core/error_analysis.h"
 #include "core/exact/exact_division.h"
 #include "core/product/product_program.h"
+#include "core/scale/scaled_product.h"
 
 namespace shiftdiv {
 
@@ -23,6 +24,7 @@ class Writer {
   virtual void Write(std::ostream& out, const Sum_Analysis& sum) = 0;
   virtual void Write(std::ostream& out, const Exact_Division& division) = 0;
   virtual void Write(std::ostream& out, const Multiplication& product) = 0;
+  virtual void Write(std::ostream& out, const Scaled_Product& product) = 0;
   // Called once after the last result, for a format that closes its file.
   virtual void End(std::ostream&) {}
 };

@@ -73,4 +73,13 @@ std::int32_t Append_Multiple(Statement& statement, std::int32_t operand,
   return sum;
 }
 
+int Least_Product_Ops(std::uint64_t c) {
+  if (c <= 1) return 0;
+  int digits = 0;
+  for (const int digit : Signed_Digits(c)) digits += digit != 0;
+  int adders = 0;
+  while ((1 << adders) < digits) ++adders;
+  return adders + 1;
+}
+
 }  // namespace shiftdiv

@@ -29,6 +29,11 @@ std::int32_t Append_Multiple(Statement& statement, std::int32_t operand,
 // The bits that c needs: 0 for 0, 10 for 1000.
 int Bit_Length(std::uint64_t c);
 
+// At least this many operations make x * c: with z nonzero signed digits
+// a plan needs ceil(log2 z) adders (each at most doubles the digits) and
+// one shift; none for c <= 1.
+int Least_Product_Ops(std::uint64_t c);
+
 // The width of x * constant for x in [0, 2^bits): the bit length of
 // (2^bits - 1) * constant, the largest product. bits is at most 64.
 int Product_Width(std::uint64_t constant, int bits);

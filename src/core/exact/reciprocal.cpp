@@ -37,18 +37,6 @@ Shift_Add_Plan Product_Plan(std::uint64_t m, bool from_table) {
   return Find_Shift_Add_Plan(m, Product_Measure::Operations);
 }
 
-// At least this many operations make x * m: with z nonzero signed digits
-// a plan needs ceil(log2 z) adders (each at most doubles the digits) and
-// one shift.
-int Least_Product_Ops(std::uint64_t m) {
-  if (m <= 1) return 0;
-  int digits = 0;
-  for (const int digit : Signed_Digits(m)) digits += digit != 0;
-  int adders = 0;
-  while ((1 << adders) < digits) ++adders;
-  return adders + 1;
-}
-
 // The least any one operation of a 32-bit reciprocal program costs on the
 // target: a bound on what n of them cost, with Least_Product_Ops. Each
 // operation is costed on a computed operand (t = x + x), which no leaf's
