@@ -92,19 +92,21 @@ struct Best {
 };
 
 // The greatest of h(t) = t*E + K*r(t), r(t) = (a*t + b) mod N, over t in
-// [0, last], for E >= 0, K > 0 and 0 <= a, b < N; at the largest t attaining
-// it with prefer_largest, else at the smallest t, which for E = 0 may be
-// missed (a smaller t with the same residue ties).
+// [0, last], for K > 0 and 0 <= a, b < N, and the t attaining it: the
+// largest with prefer_largest (E >= 0), else the smallest (E > 0).
 //
 // As E >= 0, a t is beaten or tied by any later t with a residue at least
-// as large, so the greatest h is at a record: a t whose residue exceeds
-// every residue after it. Walking down from last, r(t - u) =
-// (r(t) + u*(N - a)) mod N, so the next record is u below, u the smallest
-// u >= 1 with u*(N - a) mod N = w in [1, N - 1 - r(t)]; the same u and w
-// then repeat while that room stays at least w and t stays at least u.
-// Along such a block h changes by K*w - u*E a step, so only its ends can
-// hold the greatest value, and of tied ends the one the tie rule wants.
-// A block leaves room mod w < room / 2, or ends the walk.
+// as large, so the largest t of the greatest h is at a record: a t whose
+// residue exceeds every residue after it. So is the smallest when E > 0,
+// as then the later t beats it outright; for E = 0 it need not be.
+//
+// Walking down from last, r(t - u) = (r(t) + u*(N - a)) mod N, so the next
+// record is u below, u the smallest u >= 1 with u*(N - a) mod N = w in
+// [1, N - 1 - r(t)]; the same u and w then repeat while that room stays at
+// least w and t stays at least u. Along such a block h changes by
+// K*w - u*E a step, so only its ends can hold the greatest value, and of
+// tied ends the one the tie rule wants. A block leaves room mod w, under
+// room / 2, or ends the walk.
 std::optional<Best> Greatest_Over_Records(Wide E, Wide K, Wide a, Wide b,
                                           Wide N, Wide last,
                                           bool prefer_largest) {
@@ -129,8 +131,8 @@ std::optional<Best> Greatest_Over_Records(Wide E, Wide K, Wide a, Wide b,
 }
 
 // The greatest of f(t) = t*E + K*((a*t + b) mod N) over t in [0, last] and
-// the smallest t attaining it, for 0 <= a, b < N, brought to E >= 0 and
-// K > 0 for Greatest_Over_Records.
+// the smallest t attaining it, for 0 <= a, b < N, brought to K > 0 and to
+// E > 0, or E >= 0 with the tie rule reversed, for Greatest_Over_Records.
 std::optional<Best> Greatest(Wide E, Wide K, Wide a, Wide b, Wide N,
                              Wide last) {
   if (K == 0) return E > 0 ? Best{last * E, last} : Best{0, 0};
@@ -143,25 +145,15 @@ std::optional<Best> Greatest(Wide E, Wide K, Wide a, Wide b, Wide N,
     a = (N - a) % N;
     b = N - 1 - b;
   }
-  if (E == 0) {
-    // Only the greatest residue counts; its first t is found directly.
-    const std::optional<Best> top =
-        Greatest_Over_Records(0, K, a, b, N, last, false);
-    if (!top) return std::nullopt;
-    const Wide residue = top->value / K;
-    const std::optional<Wide> first =
-        First_In_Residue_Range(a, b, N, residue, residue);
-    if (!first || *first > last) return std::nullopt;  // never: top->at has it
-    return Best{offset + top->value, *first};
-  }
   if (E > 0) {
     const std::optional<Best> top =
         Greatest_Over_Records(E, K, a, b, N, last, false);
     if (!top) return std::nullopt;
     return Best{offset + top->value, top->at};
   }
-  // E < 0: with s = last - t, f = last*E + s*(-E) + K*r, r the residue of
-  // (N - a)*s + (a*last + b); the smallest t is the largest s.
+  // E <= 0: with s = last - t, f = last*E + s*(-E) + K*r, r the residue of
+  // (N - a)*s + (a*last + b); the smallest t is the largest s, which
+  // the walk finds for E = 0 too.
   const Wide reversed_b = Residue(Multiply_Mod(a, last % N, N) + b, N);
   const std::optional<Best> top =
       Greatest_Over_Records(-E, K, (N - a) % N, reversed_b, N, last, true);
@@ -183,8 +175,8 @@ bool Product_Within_Limit(Wide v, Wide n) {
 std::optional<Wide> First_In_Residue_Range(Wide a, Wide b, Wide m, Wide lo,
                                            Wide hi) {
   if (m <= 0 || m > Most_Residue_Modulus)
-    throw std::invalid_argument("First_In_Residue_Range: modulus outside "
-                                "(0, 2^120]");
+    throw std::invalid_argument(
+        "First_In_Residue_Range: modulus outside (0, 2^120]");
   lo = std::max<Wide>(lo, 0);
   hi = std::min<Wide>(hi, m - 1);
   if (lo > hi) return std::nullopt;

@@ -518,7 +518,11 @@ Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
   Plans plans;
   std::optional<Candidate> best;
   Best_Division_Form(r, plans, best);
-  Best_Shift_Forms(by_sign, plans, c, 0, best);
+  // x * 1/d rounded as C rounds x / d is that division itself, in the
+  // division's own words.
+  const bool division = c.numerator == 1 &&
+                        (rounding == (is_signed ? Rounding::Zero : Rounding::Floor));
+  if (!(division && best)) Best_Shift_Forms(by_sign, plans, c, 0, best);
   const Wide whole = c.numerator / c.denominator;
   if (whole > 0 && whole < Most_Multiplier && c.denominator > 1) {
     const Scaled_Constant fraction{c.text, c.decimal, c.frac,

@@ -1,0 +1,212 @@
+// x * A / B and decimals rounded as asked: every x of small widths against
+// the roundings computed here in plain integers, the exact largest error
+// against every x at 16 bits, and the costs against a division and against
+// every product-and-shift form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/exact/exact_division.h"
+#include "core/product/product_program.h"
+#include "core/scale/scaled_product.h"
+
+namespace shiftdiv {
+namespace {
+
+using I = long long;
+
+I Floor_Of(I n, I d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+// The results the rounding allows at x for c = a / b, written from the
+// definitions: floor, ceil, half up (half away from zero for negative x),
+// C's truncation, and faithful as floor or ceil.
+std::pair<I, I> Wanted(Rounding rounding, I a, I b, I x) {
+  const I n = x * a;
+  const I down = Floor_Of(n, b), up = -Floor_Of(-n, b);
+  switch (rounding) {
+    case Rounding::Floor: return {down, down};
+    case Rounding::Ceil: return {up, up};
+    case Rounding::Zero: return {n / b, n / b};
+    case Rounding::Faithful: return {down, up};
+    case Rounding::Nearest: {
+      const I magnitude = Floor_Of(2 * (x < 0 ? -n : n) + b, 2 * b);
+      return {x < 0 ? -magnitude : magnitude, x < 0 ? -magnitude : magnitude};
+    }
+  }
+  return {0, 0};
+}
+
+I Y_At(const Scaled_Product& p, I x) {
+  const std::uint64_t pattern =
+      p.is_signed ? Input_Pattern(p.program, x) : static_cast<std::uint64_t>(x);
+  const std::uint64_t word = Evaluate_Modular(p.program, pattern);
+  if (!p.is_signed || p.program.width == 64) return static_cast<I>(word);
+  const std::uint64_t top = std::uint64_t{1} << (p.program.width - 1);
+  return word < top ? static_cast<I>(word)
+                    : static_cast<I>(word) - static_cast<I>(2 * top);
+}
+
+constexpr Rounding All_Modes[] = {Rounding::Floor, Rounding::Ceil,
+                                  Rounding::Nearest, Rounding::Zero,
+                                  Rounding::Faithful};
+
+struct Case {
+  std::string text;
+  I a, b;  // the constant as the test computes it
+  bool decimal;
+  int places, frac;
+};
+
+Scaled_Constant Constant_Of(const Case& c) {
+  return c.decimal ? With_Frac(Decimal_Constant(c.text, c.a, c.places, 0), c.frac)
+                   : Fraction_Constant(c.text, c.a, c.b);
+}
+
+// For a decimal, a is its digits and b its 10^places, times 2^frac.
+I Numerator(const Case& c) { return c.decimal ? c.a << c.frac : c.a; }
+
+const Case Cases[] = {
+    {"29/100", 29, 100, false, 0, 0},   {"9/5", 9, 5, false, 0, 0},
+    {"3300/4096", 3300, 4096, false, 0, 0}, {"1/7", 1, 7, false, 0, 0},
+    {"6/4", 6, 4, false, 0, 0},         {"0/3", 0, 3, false, 0, 0},
+    {"0.70710678", 70710678, 100000000, true, 8, 0},
+    {"2.54", 254, 100, true, 2, 0},     {"0.1", 1, 10, true, 1, 4},
+};
+
+// One test per constant, so that they run side by side.
+class ScaledProductEveryX : public testing::TestWithParam<Case> {};
+
+TEST_P(ScaledProductEveryX, RightInEveryModeAndSignedness) {
+  {
+    const Case& c = GetParam();
+    for (const Rounding mode : All_Modes) {
+      for (const bool is_signed : {false, true}) {
+        for (const int bits : {1, 9}) {
+          if (is_signed && bits < 2) continue;
+          const Scaled_Product p =
+              Find_Scaled_Product(Constant_Of(c), mode, bits, is_signed);
+          const I low = is_signed ? -(I{1} << (bits - 1)) : 0;
+          const I high = is_signed ? (I{1} << (bits - 1)) - 1 : (I{1} << bits) - 1;
+          I worst_scaled = 0;  // the largest |y B - x A|
+          for (I x = low; x <= high; ++x) {
+            const auto [least, most] = Wanted(mode, Numerator(c), c.b, x);
+            const I y = Y_At(p, x);
+            ASSERT_TRUE(y >= least && y <= most)
+                << c.text << " " << Rounding_Name(mode) << " " << bits
+                << (is_signed ? " signed" : "") << " at x = " << x << ": " << y;
+            worst_scaled = std::max(worst_scaled,
+                                    std::abs(y * c.b - x * Numerator(c)));
+          }
+          // max_error = worst_scaled / b exactly.
+          EXPECT_EQ(static_cast<I>(p.max_error.numerator) * c.b,
+                    worst_scaled * static_cast<I>(p.max_error.denominator))
+              << c.text << " " << Rounding_Name(mode) << " " << bits;
+          EXPECT_EQ(p.ops, Count_Ops(p.program, 0, p.program.statements.size()));
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Constants, ScaledProductEveryX, testing::ValuesIn(Cases));
+
+TEST(ScaledProduct, LargestErrorIsTheTrueMaximumAtSixteenBits) {
+  const struct {
+    Case c;
+    Rounding mode;
+    bool is_signed;
+  } checks[] = {
+      {Cases[6], Rounding::Faithful, false},
+      {Cases[6], Rounding::Faithful, true},
+      {Cases[7], Rounding::Faithful, true},
+      {{"0.70710678", 70710678, 100000000, true, 8, 12}, Rounding::Faithful, false},
+      {Cases[0], Rounding::Nearest, true},
+  };
+  for (const auto& check : checks) {
+    const Scaled_Product p =
+        Find_Scaled_Product(Constant_Of(check.c), check.mode, 16, check.is_signed);
+    const I low = check.is_signed ? -32768 : 0, high = check.is_signed ? 32767 : 65535;
+    I worst = 0;
+    for (I x = low; x <= high; ++x)
+      worst = std::max(worst, std::abs(Y_At(p, x) * check.c.b - x * Numerator(check.c)));
+    EXPECT_EQ(static_cast<I>(p.max_error.numerator) * check.c.b,
+              worst * static_cast<I>(p.max_error.denominator))
+        << check.c.text << " frac " << check.c.frac;
+    // Faithful: below one everywhere.
+    if (check.mode == Rounding::Faithful) {
+      EXPECT_LT(worst, check.c.b);
+    }
+  }
+}
+
+TEST(ScaledProduct, OneOverDCostsWhatTheExactDivisionCosts) {
+  for (const int bits : {8, 16, 32}) {
+    for (const std::uint64_t d : {3u, 7u, 10u, 1000u}) {
+      const Scaled_Product floor = Find_Scaled_Product(
+          Fraction_Constant("1/d", 1, d), Rounding::Floor, bits, false);
+      EXPECT_EQ(floor.ops, Find_Exact_Division(d, bits).ops) << d << " " << bits;
+      const Scaled_Product zero = Find_Scaled_Product(
+          Fraction_Constant("1/d", 1, d), Rounding::Zero, bits, true);
+      EXPECT_EQ(zero.ops, Find_Exact_Division(d, bits, true).ops) << d << " " << bits;
+    }
+  }
+}
+
+// Every y = (x M + a) >> s exact for the rounding at 8 bits, M near 2^s c
+// and any a, costed with --multiply's own product: none is cheaper.
+TEST(ScaledProduct, NoProductAndShiftIsCheaper) {
+  constexpr int Bits = 8;
+  std::map<I, int> product_ops;
+  for (const Case& c : {Cases[0], Cases[1], Cases[3], Cases[7]}) {
+    for (const Rounding mode : All_Modes) {
+      const Scaled_Product p =
+          Find_Scaled_Product(Constant_Of(c), mode, Bits, false);
+      int cheapest = 1 << 20;
+      for (int s = 0; s <= 18; ++s) {
+        const I centre = (Numerator(c) << s) / c.b;
+        for (I m = std::max<I>(1, centre - 3); m <= centre + 3; ++m) {
+          // The addends right at every x: an interval, from each x's bounds.
+          I least = 0, most = I{1} << 40;
+          for (I x = 0; x < (1 << Bits); ++x) {
+            const auto [lo, hi] = Wanted(mode, Numerator(c), c.b, x);
+            least = std::max(least, (lo << s) - x * m);
+            most = std::min(most, ((hi + 1) << s) - 1 - x * m);
+          }
+          if (least > most) continue;
+          if (product_ops.count(m) == 0)
+            product_ops[m] =
+                Multiply_By_Constant(static_cast<std::uint64_t>(m), Bits).ops;
+          const int ops = product_ops[m] + (least > 0) + (s > 0);
+          cheapest = std::min(cheapest, ops);
+        }
+      }
+      EXPECT_LE(p.ops, cheapest) << c.text << " " << Rounding_Name(mode);
+    }
+  }
+}
+
+TEST(ScaledProduct, WideCasesAreProvenAndPassSamples) {
+  // 32-bit x: no trial of every input; the search checks samples itself.
+  const Scaled_Product adc = Find_Scaled_Product(
+      Fraction_Constant("3300/4096", 3300, 4096), Rounding::Floor, 32, false);
+  EXPECT_EQ(adc.result_bits, 32);
+  const Scaled_Product inch = Find_Scaled_Product(
+      With_Frac(Decimal_Constant("2.54", 254, 2, 0), 0), Rounding::Faithful, 32, true);
+  EXPECT_TRUE(inch.result_signed);
+  for (const I x : {I{-2147483647} - 1, I{-1}, I{0}, I{1}, I{2147483647}}) {
+    const I y = Y_At(inch, x);
+    EXPECT_LT(std::abs(y * 100 - x * 254), 100) << x;
+  }
+  // A long decimal rounded down has no program in 64-bit words.
+  EXPECT_THROW(Find_Scaled_Product(
+                   Decimal_Constant("3.14159265358979", 314159265358979, 14, 0),
+                   Rounding::Floor, 32, false),
+               No_Scaled_Program);
+}
+
+}  // namespace
+}  // namespace shiftdiv
