@@ -47,6 +47,12 @@ const char* const Usage =
     "                      finds (proven the fewest for every C below 65536),\n"
     "                      C from 1 to 4294967295 or a range A-B; may be\n"
     "                      given more than once\n"
+    "  -m A/B, -m DECIMAL  y = x * A / B, or x * DECIMAL * 2^F, rounded as\n"
+    "                      --round says, for every x (-s: two's complement)\n"
+    "      --frac F        with a DECIMAL: y approximates x * c * 2^F, 0 to 32\n"
+    "      --round MODE    floor (default for A/B), ceil, nearest, zero or\n"
+    "                      faithful (default for a DECIMAL: |y - x c| < 1);\n"
+    "                      with --exact, the rounding of x / DIVISOR\n"
     "      --adders        with --multiply: fewest adders first, shifts free\n"
     "                      (the cost of a datapath), then fewest operations\n"
     "  -f, --format FMT    text (default), json, csv, c, verilog, vhdl or dot\n"
@@ -67,7 +73,7 @@ const char* const Usage =
     "  -V, --version       show the version and exit\n"
     "\n"
     "Exit status: 0 on success, 1 if the output cannot be written, 2 on a\n"
-    "usage error.\n";
+    "usage error, 3 when no proven program fits 64-bit words.\n";
 
 namespace {
 
