@@ -86,7 +86,6 @@ TEST_P(ScaledProductEveryX, RightInEveryModeAndSignedness) {
     for (const Rounding mode : All_Modes) {
       for (const bool is_signed : {false, true}) {
         for (const int bits : {1, 9}) {
-          if (is_signed && bits < 2) continue;
           const Scaled_Product p =
               Find_Scaled_Product(Constant_Of(c), mode, bits, is_signed);
           const I low = is_signed ? -(I{1} << (bits - 1)) : 0;
@@ -112,7 +111,16 @@ TEST_P(ScaledProductEveryX, RightInEveryModeAndSignedness) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Constants, ScaledProductEveryX, testing::ValuesIn(Cases));
+// Test names from the constant's text: 29_100, 0p70710678_f0.
+std::string Case_Name(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char c : info.param.text)
+    name += c == '/' ? '_' : c == '.' ? 'p' : c;
+  return name + "_f" + std::to_string(info.param.frac);
+}
+
+INSTANTIATE_TEST_SUITE_P(Constants, ScaledProductEveryX, testing::ValuesIn(Cases),
+                         Case_Name);
 
 TEST(ScaledProduct, LargestErrorIsTheTrueMaximumAtSixteenBits) {
   const struct {

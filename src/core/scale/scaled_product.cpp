@@ -500,7 +500,7 @@ void Check_Samples(const Request& r, const Program& p) {
 
 Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
                                    int bits, bool is_signed) {
-  if (bits < (is_signed ? 2 : 1) || bits > 32 || c.denominator < 1 ||
+  if (bits < 1 || bits > 32 || c.denominator < 1 ||
       c.numerator < 0)
     throw std::invalid_argument("scaled product out of range");
   Request r{c, rounding, bits, is_signed, {}};

@@ -47,7 +47,7 @@ class No_Scaled_Program : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// bits from 1 to 32 (2 to 32 signed). Throws No_Scaled_Program.
+// bits from 1 to 32. Throws No_Scaled_Program.
 Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
                                    int bits, bool is_signed);
 
