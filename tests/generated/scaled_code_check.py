@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The C, Verilog and VHDL of scaled products, compiled or simulated with
 the real tools and compared on every x of 12 bits with the rounding
-computed here from exact fractions. A tool that is missing is skipped;
+computed here from exact fractions; the Verilog, plain and pipelined, is
+linted by verilator. A tool that is missing is skipped;
 with none at all the test says so and exits 77."""
 import shutil
 import subprocess
@@ -140,6 +141,23 @@ endmodule
     return None
 
 
+def check_lint(work):
+    if not shutil.which("verilator"):
+        return "verilator is absent"
+    for i, case in enumerate(CASES):
+        for extra in ([], ["--stages", "2", "--valid"]):
+            code = run(args_of(case, "verilog") + extra)
+            name = code.split("module ")[1].split()[0]
+            path = work / f"l{i}.v"
+            path.write_text(code)
+            r = subprocess.run(["verilator", "--lint-only", "-Wall",
+                                "--top-module", name, str(path)],
+                               capture_output=True, text=True)
+            if r.returncode != 0:
+                sys.exit(f"verilator on {case} {extra}:\n{r.stderr}")
+    return None
+
+
 def check_vhdl(work):
     if not shutil.which("ghdl"):
         return "ghdl is absent"
@@ -188,13 +206,13 @@ end architecture;
 def main():
     skipped = []
     with tempfile.TemporaryDirectory() as tmp:
-        for checker in (check_c, check_verilog, check_vhdl):
+        for checker in (check_c, check_verilog, check_lint, check_vhdl):
             reason = checker(Path(tmp))
             if reason:
                 skipped.append(reason)
     for reason in skipped:
         print(f"{reason}: skipped")
-    if len(skipped) == 3:
+    if len(skipped) == 4:
         sys.exit(77)
 
 
