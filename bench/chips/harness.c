@@ -7,7 +7,8 @@
  *   checked N BAD_DIV BAD_MOD
  *   time NAME SUM [wrapped]
  *   end
- * NO_CHECK leaves out the check, NO_TIMING the timing. CHIP_H names the
+ * NO_CHECK leaves out the check, NO_TIMING the timing; REFERENCE checks a
+ * scaled product against its exact rounding instead. CHIP_H names the
  * chip's header (text out, the counter, the stop); inputs.h is written for
  * each B and d. */
 #include <stdint.h>
@@ -58,6 +59,19 @@ static void report(const char *op, word x, word got, word want)
     chip_putc('\n');
 }
 
+#ifdef REFERENCE
+/* A rounding of x * c: shiftdiv's y must lie in [ref_low(x), ref_high(x)],
+ * both computed exactly; cc_div and cc_mod are then only timed. */
+word ref_low(word x);
+word ref_high(word x);
+
+static void check(word x)
+{
+    word y = sd_div(x), low = ref_low(x), high = ref_high(x);
+    if ((y < low || y > high) && bad_div++ < 4)
+        report("div", x, y, low);
+}
+#else
 static void check(word x)
 {
     word q = sd_div(x), q_cc = cc_div(x);
@@ -67,6 +81,7 @@ static void check(word x)
     if (r != r_cc && bad_mod++ < 4)
         report("mod", x, r, r_cc);
 }
+#endif
 
 #if BITS > 16
 /* xorshift32: the same sample on every chip. */

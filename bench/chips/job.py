@@ -27,12 +27,19 @@ class Job:
             return [("check", ["NO_TIMING"]), ("timing", ["NO_CHECK"])]
         return [("all", [])]
 
+    def sources(self):
+        """The guest's files for this job."""
+        return {"shiftdiv.h": self.code, "funcs.c": guest.funcs_c(self.bits, self.d),
+                "inputs.h": guest.inputs_h(self.bits, self.d, self.samples)}
+
+    def defines(self):
+        """What the harness is compiled with beyond an image's own."""
+        return []
+
     def run(self, work, check_only, timeout, libgcc):
         chip = self.chip
         os.makedirs(work, exist_ok=True)
-        files = {"shiftdiv.h": self.code, "funcs.c": guest.funcs_c(self.bits, self.d),
-                 "inputs.h": guest.inputs_h(self.bits, self.d, self.samples)}
-        for name, text in files.items():
+        for name, text in self.sources().items():
             with open(os.path.join(work, name), "w") as f:
                 f.write(text)
         funcs = os.path.join(work, "funcs.o")
@@ -43,7 +50,7 @@ class Job:
             for kind, defines in self.images(check_only):
                 harness = os.path.join(work, kind + ".o")
                 elf = os.path.join(work, kind + ".elf")
-                chip.harness(work, harness, "-O2", defines)
+                chip.harness(work, harness, "-O2", defines + self.defines())
                 chip.link(work, [harness, funcs], elf)
                 trace = os.path.join(work, "trace.log") if kind == "timing" else None
                 lines, raw = chip.run(elf, timeout, trace)

@@ -46,7 +46,8 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
                                             : Rounding::Floor;
       Scaled_Result result;
       try {
-        result.product = Find_Scaled_Product(c, rounding, o.bits, o.is_signed);
+        result.product =
+            Find_Scaled_Product(c, rounding, o.bits, o.is_signed, o.target);
       } catch (const No_Scaled_Program& none) {
         result.error = none.what();
       }

@@ -183,6 +183,12 @@ class Json_Writer : public Writer {
     Append_String(line_, Work_Type(product.program.width));
     line_ += ',';
     Append_Field(line_, "width", product.result_bits);
+    if (product.target != Target::Generic) {
+      Append_Key(line_, "target");
+      Append_String(line_, Target_Name(product.target));
+      line_ += ',';
+      Append_Field(line_, "cost", product.cost);
+    }
     Append_Key(line_, "proof");
     Append_String(line_, Proof_Name(product.proof));
     line_ += ',';

@@ -340,8 +340,10 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
     return "--signed applies only to --exact and to --multiply A/B or a "
            "decimal";
   }
-  if (o.target_given && o.kind != Request_Kind::Exact) {
-    return "--target applies only to --exact";
+  if (o.target_given && o.kind != Request_Kind::Exact &&
+      o.kind != Request_Kind::Scale) {
+    return "--target applies only to --exact and to --multiply A/B or a "
+           "decimal";
   }
   if (o.adders && o.kind != Request_Kind::Multiply) {
     if (o.kind == Request_Kind::Scale)
@@ -356,9 +358,6 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   }
   if (o.quick && o.kind == Request_Kind::Scale) {
     return "--quick applies only to --exact without --round";
-  }
-  if (o.target_given && o.kind == Request_Kind::Scale) {
-    return "--target applies only to --exact without --round";
   }
   if (o.fpga && (o.kind != Request_Kind::Exact ||
                  !(hardware || o.format == Format::Json))) {

@@ -55,8 +55,11 @@ class Text_Writer : public Writer {
     out << Scaled_Headline(product) << ", exact for every x:\n";
     for (const std::string& step : Program_Steps(product.program))
       out << "  " << step << "\n";
-    out << "  " << Operations_Text(product.ops, product.adders) << ", "
-        << Scaled_Proof_Text(product) << ".\n"
+    out << "  " << Operations_Text(product.ops, product.adders);
+    if (product.target != Target::Generic)
+      out << " (on " << Target_Name(product.target) << " an estimated "
+          << product.cost << " " << Cost_Unit(product.target) << ")";
+    out << ", " << Scaled_Proof_Text(product) << ".\n"
         << "  The largest |y - " << Scaled_Constant_Text(product)
         << "| over every x is " << Fraction_Text(product.max_error) << ".\n"
         << "  Values wrap modulo 2^" << product.program.width << ", as "

@@ -47,10 +47,12 @@ struct Request {
   int bits;
   bool is_signed;
   std::vector<Half> halves;
+  Target target = Target::Generic;
 };
 
 struct Candidate {
   Program program;
+  int cost = 0;  // on the target; the operations on the generic one
   int ops = 0;
   int adders = 0;
   Proof proof = Proof::Bound;
@@ -59,7 +61,14 @@ struct Candidate {
 };
 
 bool Cheaper(const Candidate& a, const Candidate& b) {
-  return std::tie(a.ops, a.adders) < std::tie(b.ops, b.adders);
+  return std::tie(a.cost, a.ops, a.adders) < std::tie(b.cost, b.ops, b.adders);
+}
+
+void Count(Candidate& c, Target target) {
+  const std::size_t end = c.program.statements.size();
+  c.ops = Count_Ops(c.program, 0, end);
+  c.adders = Count_Adders(c.program);
+  c.cost = Program_Cost(c.program, 0, end, target);
 }
 
 // x * m with the fewest operations, as --multiply finds it; one search
@@ -335,7 +344,10 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
                    [](const Form& a, const Form& b) { return a.least < b.least; });
   int searched = 0;
   for (const Form& form : forms) {
-    if (best && (form.least > best->ops || searched == Most_Searched)) break;
+    // On a chip a product's least cost is not known, only its operations.
+    if (best && ((r.target == Target::Generic && form.least > best->ops) ||
+                 searched == Most_Searched))
+      break;
     ++searched;
     std::optional<Program> p = Shift_Form_Program(
         r, plans, form.m, form.s, form.add, whole == 0 ? "y" : "f");
@@ -356,12 +368,12 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
     }
     Candidate c;
     c.program = std::move(*p);
-    c.ops = Count_Ops(c.program, 0, c.program.statements.size());
-    c.adders = Count_Adders(c.program);
+    Count(c, r.target);
     if (best && !Cheaper(c, *best)) continue;
     // The error of y is the part's, the whole part being exact.
     const auto e = Shift_Form_Error(
-        Request{part, r.rounding, r.bits, r.is_signed, r.halves}, form.m,
+        Request{part, r.rounding, r.bits, r.is_signed, r.halves, r.target},
+        form.m,
         form.s, form.add);
     if (!e) continue;
     c.max_error = *e;
@@ -406,8 +418,10 @@ void Best_Division_Form(const Request& r, Plans& plans,
   if (n_bits > 64 || least_n < (truncated ? -Power_Of_Two_Wide(63) : 0)) return;
   Exact_Division division;
   try {
+    Search_Options options;
+    options.target = r.target;
     division = Find_Exact_Division(static_cast<std::uint64_t>(b), n_bits,
-                                   truncated);
+                                   truncated, options);
   } catch (const std::invalid_argument&) {
     return;
   }
@@ -455,8 +469,7 @@ void Best_Division_Form(const Request& r, Plans& plans,
   }
   Candidate c;
   c.program = std::move(p);
-  c.ops = Count_Ops(c.program, 0, c.program.statements.size());
-  c.adders = Count_Adders(c.program);
+  Count(c, r.target);
   c.proof = division.proof;
   c.divides = true;
   if (best && !Cheaper(c, *best)) return;
@@ -499,11 +512,11 @@ void Check_Samples(const Request& r, const Program& p) {
 }  // namespace
 
 Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
-                                   int bits, bool is_signed) {
+                                   int bits, bool is_signed, Target target) {
   if (bits < 1 || bits > 32 || c.denominator < 1 ||
       c.numerator < 0)
     throw std::invalid_argument("scaled product out of range");
-  Request r{c, rounding, bits, is_signed, {}};
+  Request r{c, rounding, bits, is_signed, {}, target};
   if (is_signed) {
     r.halves.push_back({0, Power_Of_Two_Wide(bits - 1) - 1, false});
     r.halves.push_back({-Power_Of_Two_Wide(bits - 1), -1, true});
@@ -541,6 +554,8 @@ Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
   result.is_signed = is_signed;
   result.program = std::move(best->program);
   result.ops = best->ops;
+  result.target = target;
+  result.cost = best->cost;
   result.adders = best->adders;
   result.proof = best->proof;
   result.divides = best->divides;

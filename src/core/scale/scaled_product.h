@@ -13,6 +13,7 @@
 #include "core/scale/scale_bounds.h"
 #include "core/scale/scaled_constant.h"
 #include "core/straight_line.h"
+#include "core/target_cost.h"
 
 namespace shiftdiv {
 
@@ -26,6 +27,8 @@ struct Scaled_Product {
   Program program;
   int ops = 0;
   int adders = 0;
+  Target target = Target::Generic;  // the chip the search minimised for
+  int cost = 0;                     // there, in Cost_Unit(target)
   Proof proof = Proof::Bound;
   // y = floor(n / B) of n = x A + beta by an exact division (proof is
   // then the division's), rather than a product and a shift.
@@ -47,9 +50,11 @@ class No_Scaled_Program : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// bits from 1 to 32. Throws No_Scaled_Program.
+// bits from 1 to 32; the fewest operations, or on a chip the least cost
+// (Program_Cost), then the fewest operations. Throws No_Scaled_Program.
 Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
-                                   int bits, bool is_signed);
+                                   int bits, bool is_signed,
+                                   Target target = Target::Generic);
 
 // The additions and subtractions of a program.
 int Count_Adders(const Program& program);
