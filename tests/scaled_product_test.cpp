@@ -197,6 +197,26 @@ TEST(ScaledProduct, NoProductAndShiftIsCheaper) {
   }
 }
 
+// On AVR, where 64-bit words cost dearly, a 32-bit x times A / 2^k keeps
+// 32-bit words by taking x's halves apart: right on a million samples.
+TEST(ScaledProduct, HalvesApartKeepThirtyTwoBitWords) {
+  const Scaled_Product p =
+      Find_Scaled_Product(Fraction_Constant("3300/4096", 3300, 4096),
+                          Rounding::Nearest, 32, true, Target::Avr);
+  ASSERT_EQ(p.method, Scaled_Product::Method::Split);
+  EXPECT_EQ(p.program.width, 32);
+  std::uint64_t state = 88172645463325252u;
+  for (int i = 0; i < 1000000; ++i) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    const I x = static_cast<I>(static_cast<std::int32_t>(state)) >> (i % 32);
+    const auto [least, most] = Wanted(Rounding::Nearest, 3300, 4096, x);
+    ASSERT_EQ(Y_At(p, x), least) << x;
+    (void)most;
+  }
+  for (const I x : {I{-2147483647} - 1, I{-1}, I{0}, I{2147483647}})
+    EXPECT_EQ(Y_At(p, x), Wanted(Rounding::Nearest, 3300, 4096, x).first) << x;
+}
+
 TEST(ScaledProduct, WideCasesAreProvenAndPassSamples) {
   // 32-bit x: no trial of every input; the search checks samples itself.
   const Scaled_Product adc = Find_Scaled_Product(

@@ -231,9 +231,12 @@ std::string Scaled_Headline(const Scaled_Product& p) {
 }
 
 std::string Scaled_Proof_Text(const Scaled_Product& p) {
-  if (!p.divides)
+  if (p.method == Scaled_Product::Method::Shift)
     return "proven for every x by the exact extremes of its product's "
            "residues";
+  if (p.method == Scaled_Product::Method::Split)
+    return "exact for every x as x = 2^k h + l gives y = A h + ((A l + b) >> k), "
+           "each word shown to hold its values";
   Exact_Division division;
   division.proof = p.proof;
   division.bits = p.bits;

@@ -56,7 +56,7 @@ struct Candidate {
   int ops = 0;
   int adders = 0;
   Proof proof = Proof::Bound;
-  bool divides = false;
+  Scaled_Product::Method method = Scaled_Product::Method::Shift;
   Fraction max_error;
 };
 
@@ -173,10 +173,12 @@ void Append_Product(Program& p, Plans& plans, Wide m, const char* name) {
 std::size_t Append_Sign_Bias(Program& p, Wide bias) {
   Statement s;
   s.name = "c";
-  Append_Node(s, Op::And,
-              Append_Node(s, Op::Sar, Append_Node(s, Op::Input), -1,
-                          static_cast<std::uint64_t>(p.width - 1)),
-              Constant_Node(s, p, bias));
+  const std::int32_t mask =
+      Append_Node(s, Op::Sar, Append_Node(s, Op::Input), -1,
+                  static_cast<std::uint64_t>(p.width - 1));
+  // A bias of -1 is the mask itself.
+  if (Floor_Mod(bias, Power_Of_Two_Wide(p.width)) != Power_Of_Two_Wide(p.width) - 1)
+    Append_Node(s, Op::And, mask, Constant_Node(s, p, bias));
   p.statements.push_back(std::move(s));
   return p.statements.size() - 1;
 }
@@ -333,7 +335,7 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
     for (const Wide m : tried) {
       const std::optional<Addends> add = Choose_Addends(r, part, m, s);
       const int least = Least_Product_Ops(static_cast<std::uint64_t>(m)) +
-                        (add->a != 0) + (s > 0) + (add->bias != 0 ? 3 : 0) +
+                        (add->a != 0) + (s > 0) + (add->bias != 0 ? 2 : 0) +
                         extra;
       forms.push_back({least, m, s, *add});
     }
@@ -379,6 +381,19 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
     c.max_error = *e;
     best = std::move(c);
   }
+}
+
+// The largest error of the exact rounding floor((x A + beta) / B), beta
+// that of each half's rule.
+std::optional<Fraction> Rounding_Error(const Request& r, Rounding rounding) {
+  std::optional<Fraction> worst;
+  for (const Half& h : r.halves) {
+    const Wide beta = Rule_For(rounding, r.c, h.negative).low;
+    const auto e = Largest_Rounding_Error(r.c, beta, h.first, h.last);
+    if (!e) return std::nullopt;
+    worst = worst ? Larger(*worst, *e) : *e;
+  }
+  return worst;
 }
 
 // Renames a name the program assigns, so that a statement put before it
@@ -471,16 +486,85 @@ void Best_Division_Form(const Request& r, Plans& plans,
   c.program = std::move(p);
   Count(c, r.target);
   c.proof = division.proof;
-  c.divides = true;
+  c.method = Scaled_Product::Method::Division;
   if (best && !Cheaper(c, *best)) return;
-  std::optional<Fraction> worst;
-  for (const Half& h : r.halves) {
-    const Wide beta_h = Rule_For(rounding, r.c, h.negative).low;
-    const auto e = Largest_Rounding_Error(r.c, beta_h, h.first, h.last);
-    if (!e) return;
-    worst = worst ? Larger(*worst, *e) : *e;
-  }
-  c.max_error = *worst;
+  const std::optional<Fraction> e = Rounding_Error(r, rounding);
+  if (!e) return;
+  c.max_error = *e;
+  best = std::move(c);
+}
+
+// For B = 2^k: x = 2^k h + l with h = floor(x / 2^k) (an arithmetic shift
+// for signed x) and l = x mod 2^k, so floor((x A + beta) / 2^k) = A h +
+// floor((A l + beta) / 2^k) for every integer x: two products of A, each
+// far below x A, which keeps a 32-bit x in 32-bit words where x A is not.
+void Best_Split_Form(const Request& r, Plans& plans,
+                     std::optional<Candidate>& best) {
+  const Wide a = r.c.numerator, b = r.c.denominator;
+  int k = 0;
+  while (Power_Of_Two_Wide(k) < b) ++k;
+  if (a <= 0 || a >= Most_Multiplier || b < 2 || Power_Of_Two_Wide(k) != b ||
+      k >= r.bits)
+    return;
+  const Rounding rounding =
+      r.rounding == Rounding::Faithful ? Rounding::Floor : r.rounding;
+  const Wide beta = Rule_For(rounding, r.c, false).low;
+  const Wide bias = r.is_signed ? Rule_For(rounding, r.c, true).low - beta : 0;
+  const Wide low = r.halves.front().first, high = r.halves.back().last;
+  // The words hold A h at both ends, A l + beta + bias and y.
+  const Wide most_l = a * (b - 1) + beta + std::max<Wide>(bias, 0);
+  const Wide y_low = Floor_Div(low * a + beta + bias, b);
+  const Wide y_high = Floor_Div(high * a + beta, b);
+  const int width =
+      Word_For(std::min({Floor_Div(low, b) * a, y_low, Wide{0}}),
+               std::max({Floor_Div(high, b) * a, most_l, y_high}), r.is_signed);
+  if (width == 0) return;
+  Program p;
+  p.input_bits = r.bits;
+  p.input_signed = r.is_signed;
+  p.width = width;
+  std::optional<std::size_t> sign;
+  if (bias != 0) sign = Append_Sign_Bias(p, bias);
+  Statement h;
+  h.name = "h";
+  Append_Node(h, r.is_signed ? Op::Sar : Op::Shr, Append_Node(h, Op::Input), -1,
+              static_cast<std::uint64_t>(k));
+  p.statements.push_back(std::move(h));
+  const std::size_t high_part = p.statements.size() - 1;
+  Statement l;
+  l.name = "l";
+  Append_Node(l, Op::And, Append_Node(l, Op::Input),
+              Constant_Node(l, p, b - 1));
+  p.statements.push_back(std::move(l));
+  Plan_Use use;
+  use.result = "u";
+  use.operand = p.statements.size() - 1;
+  Append_Plan(p, plans.Of(static_cast<std::uint64_t>(a)), use);
+  Add_Constant(p.statements.back(), p, beta);
+  if (sign) Add_Value(p.statements.back(), *sign);
+  Statement v;
+  v.name = "v";
+  Append_Node(v, Op::Shr,
+              Append_Node(v, Op::Value, -1, -1, p.statements.size() - 1), -1,
+              static_cast<std::uint64_t>(k));
+  p.statements.push_back(std::move(v));
+  const std::size_t fraction = p.statements.size() - 1;
+  use.result = "w";
+  use.operand = high_part;
+  Append_Plan(p, plans.Of(static_cast<std::uint64_t>(a)), use);
+  Statement y;
+  y.name = "y";
+  Append_Node(y, Op::Value, -1, -1, p.statements.size() - 1);
+  Add_Value(y, fraction);
+  p.statements.push_back(std::move(y));
+  Candidate c;
+  c.program = std::move(p);
+  Count(c, r.target);
+  c.method = Scaled_Product::Method::Split;
+  if (best && !Cheaper(c, *best)) return;
+  const std::optional<Fraction> e = Rounding_Error(r, rounding);
+  if (!e) return;
+  c.max_error = *e;
   best = std::move(c);
 }
 
@@ -536,6 +620,7 @@ Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
   const bool division = c.numerator == 1 &&
                         (rounding == (is_signed ? Rounding::Zero : Rounding::Floor));
   if (!(division && best)) Best_Shift_Forms(by_sign, plans, c, 0, best);
+  Best_Split_Form(r, plans, best);
   const Wide whole = c.numerator / c.denominator;
   if (whole > 0 && whole < Most_Multiplier && c.denominator > 1) {
     const Scaled_Constant fraction{c.text, c.decimal, c.frac,
@@ -558,7 +643,7 @@ Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
   result.cost = best->cost;
   result.adders = best->adders;
   result.proof = best->proof;
-  result.divides = best->divides;
+  result.method = best->method;
   result.max_error = best->max_error;
   // y never falls on either half, so its extremes are at their ends.
   result.least = result.most = Value_At(result.program, r.halves.front().first);

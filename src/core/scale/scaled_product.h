@@ -2,8 +2,9 @@
 // B-bit x, unsigned or two's complement: the cheapest of a product and a
 // shift, y = (x m + a) >> s (proven by the extremes of its residues,
 // Proven_Addends), the same for c's fraction plus a product by its whole
-// part, and n = x A + beta divided exactly by B (the exact division's own
-// program and proof). Nothing is returned unproven.
+// part, n = x A + beta divided exactly by B (the exact division's own
+// program and proof), and for B = 2^k the halves of x apart, which keeps
+// 32-bit words for 32-bit x. Nothing is returned unproven.
 #ifndef SHIFTDIV_SCALE_SCALED_PRODUCT_H
 #define SHIFTDIV_SCALE_SCALED_PRODUCT_H
 
@@ -30,9 +31,12 @@ struct Scaled_Product {
   Target target = Target::Generic;  // the chip the search minimised for
   int cost = 0;                     // there, in Cost_Unit(target)
   Proof proof = Proof::Bound;
-  // y = floor(n / B) of n = x A + beta by an exact division (proof is
-  // then the division's), rather than a product and a shift.
-  bool divides = false;
+  // How y is made and proven: a product and a shift (proven by the
+  // extremes of its residues), floor(n / B) of n = x A + beta by an exact
+  // division (proof is then the division's), or for B = 2^k x split into
+  // h = x >> k and l = x mod 2^k, y = A h + ((A l + beta) >> k), an
+  // identity whose words are shown to hold every value.
+  enum class Method { Shift, Division, Split } method = Method::Shift;
   // The exact largest |y - x c| over every x.
   Fraction max_error;
   // The least and largest y, and the bits that hold them (with a sign bit
