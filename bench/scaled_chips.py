@@ -4,7 +4,7 @@
 For each chip, width B (16 and 32) and constant, builds shiftdiv's
 `-m CONSTANT -b B --target CHIP -f c` and two functions a user would write instead: the
 integer `(uint32_t)x * A / B` and the float `(uint32_t)((float)x * c)`, each
-in a noinline function at -O2 and -Os; runs them on the simulators of
+in a noinline function at -O2 and -Os, each taking x as the B-bit type; runs them on the simulators of
 bench/chips.py, which check shiftdiv's y against the exact rounding (every x
 up to 16 bits, else extremes and a pseudo-random sample; the compiler's two
 are only timed: the integer one overflows at 32 bits, the float one rounds
@@ -68,8 +68,8 @@ class ScaledJob(job.Job):
 #define MEASURED __attribute__((noinline))
 MEASURED {w} sd_div({w} x) {{ return ({w}){name}((uint{bits}_t)x); }}
 MEASURED {w} sd_mod({w} x) {{ return ({w}){name}((uint{bits}_t)x); }}
-MEASURED {w} cc_div({w} x) {{ return ({w})((uint32_t)x * {a}u / {d}u); }}
-MEASURED {w} cc_mod({w} x) {{ return ({w})(uint32_t)((float)x * {f}f); }}
+MEASURED {w} cc_div({w} x) {{ return ({w})((uint32_t)(uint{bits}_t)x * {a}u / {d}u); }}
+MEASURED {w} cc_mod({w} x) {{ return ({w})(uint32_t)((float)(uint{bits}_t)x * {f}f); }}
 MEASURED {w} identity({w} x) {{ return x; }}
 {w} ref_low({w} x) {{ return {low}; }}
 {w} ref_high({w} x) {{ return {high}; }}
