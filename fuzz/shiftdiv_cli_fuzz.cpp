@@ -1,7 +1,7 @@
 // Turns arbitrary bytes into an argument vector (arguments split at NUL
 // bytes) and runs the command line in process. Aborts unless the status is
-// 0, 1 or 2, a usage error leaves standard output empty and success leaves
-// standard error empty.
+// 0, 1, 2 or 3 (with its message), a usage error leaves standard output
+// empty and success leaves standard error empty.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +33,9 @@ bool Too_Slow_To_Run(int argc, char** argv) {
     wide_constant = wide_constant || range.last >= (1u << 12);
   }
   const bool exact = o.kind == shiftdiv::Request_Kind::Exact;
+  // A scaled product searches its shifts and proves each: tiny widths only.
+  if (o.kind == shiftdiv::Request_Kind::Scale)
+    return o.scaled.size() > 1 || o.bits > 4;
   return divisors > (exact ? 4 : 64) || (exact && o.bits > 10) ||
          constants > 16 || wide_constant;
 }
@@ -67,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const int status = shiftdiv::Run_Command_Line(static_cast<int>(args.size()),
                                                 argv.data(), out, err);
   const char* fault = nullptr;
-  if (status != 0 && status != 1 && status != 2) fault = "unknown status";
+  if (status < 0 || status > 3) fault = "unknown status";
+  if (status == 3 && err.str().empty()) fault = "no program and no message";
   if (status == 2 && !out.str().empty()) fault = "output on a usage error";
   if (status == 0 && !err.str().empty()) fault = "error text on success";
   if (fault != nullptr) {

@@ -32,7 +32,7 @@ constexpr Wide Most_Multiplier = Wide{1} << 32;
 constexpr int Most_Shift = 60;
 // Product searches of one constant part: each takes up to a tenth of a
 // second for a 32-bit multiplier.
-constexpr int Most_Searched = 40;
+constexpr int Most_Searched = 32;
 
 // The x of one sign, which one rounding rule covers.
 struct Half {
@@ -296,12 +296,16 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
       whole == 0 ? 0 : Least_Product_Ops(static_cast<std::uint64_t>(whole)) + 1;
   struct Form {
     int least;
+    int digit_ops;  // of m's signed-digit plan, which the search may beat
     Wide m;
     int s;
     Addends add;
   };
   std::vector<Form> forms;
-  for (int s = 0; s <= Most_Shift; ++s) {
+  // Past about 20 bits beyond x, the run of proven m grows with 2^s but
+  // keeps its width relative to 2^s c, so its sparsest members are those
+  // of a smaller s shifted left, and dearer.
+  for (int s = 0; s <= std::min(Most_Shift, r.bits + 20); ++s) {
     const Wide power = Power_Of_Two_Wide(s);
     const Wide centre = power * q + power * rest / part.denominator;
     if (centre >= 2 * Most_Multiplier) break;
@@ -337,13 +341,16 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
       const int least = Least_Product_Ops(static_cast<std::uint64_t>(m)) +
                         (add->a != 0) + (s > 0) + (add->bias != 0 ? 2 : 0) +
                         extra;
-      forms.push_back({least, m, s, *add});
+      forms.push_back({least, Signed_Digit_Plan(static_cast<std::uint64_t>(m)).ops,
+                       m, s, *add});
     }
   }
-  // The products are searched for in order of their least cost, until
-  // none left can be cheaper than the best found.
-  std::stable_sort(forms.begin(), forms.end(),
-                   [](const Form& a, const Form& b) { return a.least < b.least; });
+  // The products are searched for in order of their least cost, then of
+  // their signed digits' cost, until none left can be cheaper than the
+  // best found or the searches run out.
+  std::stable_sort(forms.begin(), forms.end(), [](const Form& a, const Form& b) {
+    return std::tie(a.least, a.digit_ops) < std::tie(b.least, b.digit_ops);
+  });
   int searched = 0;
   for (const Form& form : forms) {
     // On a chip a product's least cost is not known, only its operations.
@@ -435,6 +442,10 @@ void Best_Division_Form(const Request& r, Plans& plans,
   try {
     Search_Options options;
     options.target = r.target;
+    // x * 1/d is the division itself, searched as --exact searches it; for
+    // other A the division is one candidate of several, and its proof by
+    // run ends, up to seconds for a wide n, gets a smaller share.
+    if (a != 1) options.run_end_budget = std::uint64_t{1} << 24;
     division = Find_Exact_Division(static_cast<std::uint64_t>(b), n_bits,
                                    truncated, options);
   } catch (const std::invalid_argument&) {
