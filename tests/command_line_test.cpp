@@ -135,6 +135,8 @@ TEST(CommandLine, UsageErrors) {
        "--multiply '-0.5' is not a decimal such as 0.70710678 (digits, one "
        "point)"},
       {{"-m", "0.5", "--frac", "33"}, "--frac must be from 0 to 32, not 33"},
+      {{"-m", "0.5", "--frac", "410246x"},
+       "--frac: '410246x' is not a whole number"},
       {{"-m", "1/3", "--frac", "3"},
        "--frac needs a decimal --multiply constant such as 0.70710678"},
       {{"-m", "1/3", "--round", "up"},

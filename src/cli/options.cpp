@@ -536,7 +536,7 @@ Parsed_Options Parse_Options(int argc, char** argv) {
       case Frac_Option:
         frac_given = true;
         error = Parse_In_Range("--frac", optarg, 0, Max_Frac, value);
-        o.frac = static_cast<int>(value);
+        if (error.empty()) o.frac = static_cast<int>(value);
         break;
       case Adders_Option:
         o.adders = true;
@@ -574,8 +574,9 @@ Parsed_Options Parse_Options(int argc, char** argv) {
       (*o.rounding == Rounding::Floor && !o.is_signed);
   if (!o.scaled.empty() || (exact_given && !plain_division))
     o.kind = Request_Kind::Scale;
-  for (Scaled_Constant& c : o.scaled)
-    if (c.decimal) c = With_Frac(c, o.frac);
+  if (error.empty())
+    for (Scaled_Constant& c : o.scaled)
+      if (c.decimal) c = With_Frac(c, o.frac);
   const std::uint64_t most_divisor =
       exact_given ? Max_Exact_Divisor : Max_Divisor;
   for (int i = optind; error.empty() && i < argc; ++i) {
