@@ -217,6 +217,30 @@ TEST(ScaledProduct, HalvesApartKeepThirtyTwoBitWords) {
     EXPECT_EQ(Y_At(p, x), Wanted(Rounding::Nearest, 3300, 4096, x).first) << x;
 }
 
+// On AVR, a 32-bit x times 29/100 keeps 32-bit words by dividing x by 100
+// first: y = 29 h + floor((29 l + b) / 100). Right on a million samples of
+// both signednesses and for the roundings whose addends differ by sign.
+TEST(ScaledProduct, DividedApartKeepsThirtyTwoBitWords) {
+  for (const bool is_signed : {false, true}) {
+    for (const Rounding mode : {Rounding::Floor, Rounding::Nearest, Rounding::Zero}) {
+      const Scaled_Product p = Find_Scaled_Product(
+          Fraction_Constant("29/100", 29, 100), mode, 32, is_signed, Target::Avr);
+      ASSERT_EQ(p.method, Scaled_Product::Method::Split_Division)
+          << Rounding_Name(mode) << is_signed;
+      EXPECT_EQ(p.program.width, 32);
+      std::uint64_t state = 88172645463325252u;
+      for (int i = 0; i < 1000000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        const I x = is_signed
+                        ? static_cast<I>(static_cast<std::int32_t>(state)) >> (i % 32)
+                        : static_cast<I>(static_cast<std::uint32_t>(state) >> (i % 32));
+        ASSERT_EQ(Y_At(p, x), Wanted(mode, 29, 100, x).first)
+            << x << " " << Rounding_Name(mode);
+      }
+    }
+  }
+}
+
 TEST(ScaledProduct, WideCasesAreProvenAndPassSamples) {
   // 32-bit x: no trial of every input; the search checks samples itself.
   const Scaled_Product adc = Find_Scaled_Product(

@@ -234,6 +234,14 @@ std::string Scaled_Proof_Text(const Scaled_Product& p) {
   if (p.method == Scaled_Product::Method::Shift)
     return "proven for every x by the exact extremes of its product's "
            "residues";
+  if (p.method == Scaled_Product::Method::Split_Division) {
+    Exact_Division division;
+    division.proof = p.proof;
+    division.bits = p.bits;
+    return "exact for every x as x = B h + l gives y = A h + floor((A l + b) / "
+           "B), h and l by an exact division " + Proof_Text(division) +
+           ", the last part proven by the exact extremes of its residues";
+  }
   if (p.method == Scaled_Product::Method::Split)
     return "exact for every x as x = 2^k h + l gives y = A h + ((A l + b) >> k), "
            "each word shown to hold its values";

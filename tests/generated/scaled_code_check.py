@@ -21,6 +21,9 @@ CASES = [  # (-m, --round or None, --frac or None, signed)
     ("2.54", "zero", None, True),
     ("1/7", "floor", None, True),
 ]
+# Made for a chip: the divisions and halves apart in 32-bit words.
+TARGETED = [("29/100", "nearest", None, True), ("7/10", "ceil", None, False),
+            ("3300/4096", "zero", None, True)]
 
 
 def wanted(c, mode, x):
@@ -82,8 +85,9 @@ def check(case, outputs):
 def check_c(work):
     if not shutil.which("gcc"):
         return "gcc is absent"
-    for i, case in enumerate(CASES):
-        code = run(args_of(case, "c"))
+    for i, (case, extra) in enumerate([(c, []) for c in CASES] +
+                                      [(c, ["--target", "avr"]) for c in TARGETED]):
+        code = run(args_of(case, "c") + extra)
         name = code.split("static inline ")[1].split("(")[0].split()[-1]
         t = "int" if case[3] else "uint"
         src = work / f"c{i}.c"

@@ -1,11 +1,13 @@
-// The forms built on divisions: n = x A + beta divided exactly by B, and
-// x's halves apart for B = 2^k.
+// The forms built on divisions: n = x A + beta divided exactly by B, x's
+// halves apart for B = 2^k, and x = B h + l by the exact division of x.
 #include <algorithm>
 #include <utility>
 
 #include "core/exact/exact_division.h"
 #include "core/product/product_program.h"
+#include "core/scale/scale_bounds.h"
 #include "core/scale/scaled_forms.h"
+#include "core/signed_digits.h"
 
 namespace shiftdiv {
 namespace scaled {
@@ -51,12 +53,13 @@ void Best_Division_Form(const Request& r, Plans& plans,
     return;
   }
   const Program& d = division.program;
-  const int width = std::max(d.width, 32);
-  if (d.width < 32 && !d.statements_in_range) return;
-  // A narrower division reads the same in a wider word only where no
-  // bitwise operation sees a value that wraps differently.
-  if (d.width < width && (Has_Op(d, Op::And) || Has_Op(d, Op::Xor) ||
-                          Has_Op(d, Op::Or) || Has_Op(d, Op::Table)))
+  // The program computes in a machine word, 32 or 64 bits. A narrower
+  // division reads the same in it only where its statements stay in range
+  // and no bitwise operation sees a value that wraps differently.
+  const int width = d.width <= 32 ? 32 : 64;
+  if (d.width < width &&
+      (!d.statements_in_range || Has_Op(d, Op::And) || Has_Op(d, Op::Xor) ||
+       Has_Op(d, Op::Or) || Has_Op(d, Op::Table)))
     return;
   Program p;
   p.input_bits = r.bits;
@@ -171,6 +174,176 @@ void Best_Split_Form(const Request& r, Plans& plans,
   c.program = std::move(p);
   Count(c, r.target);
   c.method = Scaled_Product::Method::Split;
+  if (best && !Cheaper(c, *best)) return;
+  const std::optional<Fraction> e = Rounding_Error(r, rounding);
+  if (!e) return;
+  c.max_error = *e;
+  best = std::move(c);
+}
+
+namespace {
+
+// v = floor((l m + a(x)) / 2^s) for l in [0, B - 1], a(x) = a, or a + bias
+// for negative x.
+struct Small_Shift {
+  Wide m = 0;
+  int s = 0;
+  Wide a = 0;
+  Wide bias = 0;
+  int ops = 0;
+};
+
+// The cheapest v above equal to floor((l A + beta(x)) / B) for every l in
+// [0, B - 1], beta(x) = low for x >= 0 and high below (the same where x is
+// unsigned), with l m + a(x) in [0, 2^32): m = floor(2^s A / B) or one
+// more, for s up to 20 bits past l and A.
+std::optional<Small_Shift> Small_Part(const Scaled_Constant& c, Wide low,
+                                      Wide high, bool is_signed,
+                                      Plans& plans) {
+  const Wide b = c.denominator;
+  const int l_bits = Bit_Length(static_cast<std::uint64_t>(b - 1));
+  const int a_bits = Bit_Length(static_cast<std::uint64_t>(c.numerator));
+  std::optional<Small_Shift> best;
+  for (int s = 0; s <= std::min(60, l_bits + a_bits + 20); ++s) {
+    const Wide power = Power_Of_Two_Wide(s);
+    const Wide centre = power * c.numerator / b;
+    if (centre >= Most_Multiplier) break;
+    for (const Wide m : {centre, centre + 1}) {
+      const auto positive = Proven_Addends(c, {low, low}, m, s, 0, b - 1);
+      const auto negative =
+          is_signed ? Proven_Addends(c, {high, high}, m, s, 0, b - 1) : positive;
+      if (!positive || !negative || positive->Empty() || negative->Empty() ||
+          positive->most < 0 || negative->most < 0)
+        continue;
+      const auto nearest = [](const Addend_Range& range, Wide to) {
+        return std::min(std::max(to, range.least), range.most);
+      };
+      Small_Shift found;
+      found.m = m;
+      found.s = s;
+      found.a = nearest(*positive, 0);
+      found.bias = nearest(*negative, found.a) - found.a;
+      if ((b - 1) * m + found.a + std::max<Wide>(found.bias, 0) >=
+          Power_Of_Two_Wide(32))
+        continue;
+      found.ops = (m > 0 ? plans.Of(static_cast<std::uint64_t>(m)).ops : 0) +
+                  (found.a != 0) + (s > 0) + (found.bias != 0 ? 2 : 0);
+      if (!best || found.ops < best->ops) best = found;
+    }
+  }
+  return best;
+}
+
+// The statement `name` = statement `operand` times m.
+void Append_Product_Of(Program& p, Plans& plans, Wide m, std::size_t operand,
+                       const char* name) {
+  if (m == 0) {
+    Append_Product(p, plans, 0, name);
+    return;
+  }
+  Plan_Use use;
+  use.result = name;
+  use.operand = operand;
+  Append_Plan(p, plans.Of(static_cast<std::uint64_t>(m)), use);
+}
+
+}  // namespace
+
+// For any B below 2^bits: u = x (or x + 2^(bits-1) for signed x, u A then
+// being x A + K B - delta), h = floor(u / B) and l = u mod B by the exact
+// division of u, so floor((x A + beta) / B) = A h + floor((A l + beta +
+// delta) / B) - K for every x; the last part is a product and a shift
+// proven for every l. Every word is 32 bits, where n = x A would need 64.
+void Best_Divided_Split_Form(const Request& r, Plans& plans,
+                             std::optional<Candidate>& best) {
+  const Wide a = r.c.numerator, b = r.c.denominator;
+  if (a <= 0 || a >= Most_Multiplier || b < 3 || b >= Most_Multiplier ||
+      (b & (b - 1)) == 0 || b >= Power_Of_Two_Wide(r.bits))
+    return;
+  const Rounding rounding =
+      r.rounding == Rounding::Faithful ? Rounding::Floor : r.rounding;
+  const Wide lift = r.is_signed ? Power_Of_Two_Wide(r.bits - 1) : 0;
+  const Wide k = (lift * a + b - 1) / b, delta = k * b - lift * a;
+  const Wide low = Rule_For(rounding, r.c, false).low + delta;
+  const Wide high = Rule_For(rounding, r.c, true).low + delta;
+  const std::optional<Small_Shift> small =
+      Small_Part(r.c, low, high, r.is_signed, plans);
+  if (!small) return;
+  // A h + v, before K comes off, in [0, 2^32).
+  const Wide top = Power_Of_Two_Wide(r.bits) - 1;
+  const Wide most = a * (top / b) + (a * (b - 1) + std::max(low, high)) / b;
+  if (most >= Power_Of_Two_Wide(32) ||
+      (r.is_signed && most - k >= Power_Of_Two_Wide(31)))
+    return;
+  Search_Options options;
+  options.target = r.target;
+  Exact_Division division;
+  try {
+    division = Find_Exact_Division(static_cast<std::uint64_t>(b), r.bits, false,
+                                   options);
+  } catch (const std::invalid_argument&) {
+    return;
+  }
+  const Program& d = division.program;
+  if (d.width > 32 ||
+      (d.width < 32 &&
+       (!d.statements_in_range || Has_Op(d, Op::And) || Has_Op(d, Op::Xor) ||
+        Has_Op(d, Op::Or) || Has_Op(d, Op::Table))))
+    return;
+  Program p;
+  p.input_bits = r.bits;
+  p.input_signed = r.is_signed;
+  p.width = 32;
+  std::optional<std::size_t> sign;
+  if (small->bias != 0) sign = Append_Sign_Bias(p, small->bias, Free_Name(d, "c"));
+  std::optional<std::size_t> u;
+  if (r.is_signed) {
+    Statement lifted;
+    lifted.name = Free_Name(d, "u");
+    Append_Node(lifted, Op::Input);
+    Add_Constant(lifted, p, lift);
+    p.statements.push_back(std::move(lifted));
+    u = p.statements.size() - 1;
+  }
+  const std::size_t base = p.statements.size();
+  for (Statement s : d.statements) {
+    for (Node& node : s.nodes) {
+      if (node.op == Op::Input && u) {
+        node.op = Op::Value;
+        node.imm = *u;
+      } else if (node.op == Op::Value) {
+        node.imm += base;
+      }
+    }
+    p.statements.push_back(std::move(s));
+  }
+  p.tables = d.tables;
+  const std::size_t h = base + division.layout.quotient_end - 1;
+  const std::size_t l = p.statements.size() - 1;
+  Append_Product_Of(p, plans, small->m, l, small->s == 0 ? "v" : "p");
+  Add_Constant(p.statements.back(), p, small->a);
+  if (sign) Add_Value(p.statements.back(), *sign);
+  if (small->s > 0) {
+    Statement v;
+    v.name = "v";
+    Append_Node(v, Op::Shr,
+                Append_Node(v, Op::Value, -1, -1, p.statements.size() - 1), -1,
+                static_cast<std::uint64_t>(small->s));
+    p.statements.push_back(std::move(v));
+  }
+  const std::size_t v = p.statements.size() - 1;
+  Append_Product_Of(p, plans, a, h, "w");
+  Statement y;
+  y.name = "y";
+  Append_Node(y, Op::Value, -1, -1, p.statements.size() - 1);
+  Add_Value(y, v);
+  Add_Constant(y, p, -k);
+  p.statements.push_back(std::move(y));
+  Candidate c;
+  c.program = std::move(p);
+  Count(c, r.target);
+  c.proof = division.proof;
+  c.method = Scaled_Product::Method::Split_Division;
   if (best && !Cheaper(c, *best)) return;
   const std::optional<Fraction> e = Rounding_Error(r, rounding);
   if (!e) return;

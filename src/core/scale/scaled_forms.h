@@ -103,6 +103,8 @@ void Best_Division_Form(const Request& r, Plans& plans,
                         std::optional<Candidate>& best);
 void Best_Split_Form(const Request& r, Plans& plans,
                      std::optional<Candidate>& best);
+void Best_Divided_Split_Form(const Request& r, Plans& plans,
+                             std::optional<Candidate>& best);
 
 }  // namespace scaled
 }  // namespace shiftdiv

@@ -88,6 +88,7 @@ Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
                         (rounding == (is_signed ? Rounding::Zero : Rounding::Floor));
   if (!(division && best)) Best_Shift_Forms(by_sign, plans, c, 0, best);
   Best_Split_Form(r, plans, best);
+  Best_Divided_Split_Form(r, plans, best);
   const Wide whole = c.numerator / c.denominator;
   if (whole > 0 && whole < Most_Multiplier && c.denominator > 1) {
     const Scaled_Constant fraction{c.text, c.decimal, c.frac,

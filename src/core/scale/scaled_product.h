@@ -35,8 +35,12 @@ struct Scaled_Product {
   // extremes of its residues), floor(n / B) of n = x A + beta by an exact
   // division (proof is then the division's), or for B = 2^k x split into
   // h = x >> k and l = x mod 2^k, y = A h + ((A l + beta) >> k), an
-  // identity whose words are shown to hold every value.
-  enum class Method { Shift, Division, Split } method = Method::Shift;
+  // identity whose words are shown to hold every value; or for any B,
+  // h = floor(x / B) and l = x mod B by the exact division of x, y = A h +
+  // floor((A l + beta) / B), the last part a product and a shift proven for
+  // every l (all in 32-bit words).
+  enum class Method { Shift, Division, Split, Split_Division } method =
+      Method::Shift;
   // The exact largest |y - x c| over every x.
   Fraction max_error;
   // The least and largest y, and the bits that hold them (with a sign bit
