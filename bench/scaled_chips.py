@@ -38,6 +38,7 @@ CASES = [
     ("Fahrenheit", "9/5", Fraction(9, 5), "floor"),
     ("inch", "2.54", Fraction("2.54"), "faithful"),
     ("rotation", "0.70710678", Fraction("0.70710678"), "faithful"),
+    ("percent", "29/100", Fraction(29, 100), "floor"),
 ]
 OPTS = ["-O2", "-Os"]
 
