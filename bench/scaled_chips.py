@@ -86,11 +86,9 @@ MEASURED {w} identity({w} x) {{ return x; }}
     def verdict(self):
         if self.errors and self.checked is None:
             return
-        want = 1 << self.bits if self.bits <= 16 else \
-            len(guest.extremes(self.bits, self.d)) + self.samples
-        if self.checked is None or self.checked[0] != want:
-            self.errors.append("%s: checked %s inputs, not %d"
-                               % (self.label(), self.checked, want))
+        missed = self.missed_inputs()
+        if missed:
+            self.errors.append(missed)
         elif self.checked[1]:
             self.errors.append("%s: MISMATCH: %d wrong results" % (self.label(),
                                                                    self.checked[1]))

@@ -71,15 +71,22 @@ class Job:
         self.verdict()
         return self
 
+    def missed_inputs(self):
+        """The failure of a check that did not see every input it should,
+        or None."""
+        want = 1 << self.bits if self.bits <= 16 else \
+            len(guest.extremes(self.bits, self.d)) + self.samples
+        if self.checked is None or self.checked[0] != want:
+            return "%s: checked %s inputs, not %d" % (self.label(), self.checked, want)
+        return None
+
     def verdict(self):
         """Loud failures: mismatches, and a check that missed inputs."""
         if self.errors and self.checked is None:
             return
-        want = 1 << self.bits if self.bits <= 16 else \
-            len(guest.extremes(self.bits, self.d)) + self.samples
-        if self.checked is None or self.checked[0] != want:
-            self.errors.append("%s: checked %s inputs, not %d"
-                               % (self.label(), self.checked, want))
+        missed = self.missed_inputs()
+        if missed:
+            self.errors.append(missed)
         elif self.checked[1] or self.checked[2]:
             self.errors.append("%s: MISMATCH: %d wrong quotients, %d wrong remainders"
                                % (self.label(), self.checked[1], self.checked[2]))

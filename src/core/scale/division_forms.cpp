@@ -12,6 +12,21 @@
 namespace shiftdiv {
 namespace scaled {
 
+namespace {
+
+// A candidate that computes the rounding's own floor((x A + beta) / B)
+// exactly takes best's place when cheaper, with that rounding's error.
+void Offer_Exact(const Request& r, Rounding rounding, Candidate c,
+                 std::optional<Candidate>& best) {
+  if (best && !Cheaper(c, *best)) return;
+  const std::optional<Fraction> e = Rounding_Error(r, rounding);
+  if (!e) return;
+  c.max_error = *e;
+  best = std::move(c);
+}
+
+}  // namespace
+
 // n = x A + beta (+ B K, so that n >= 0 for signed x, and + the sign's
 // bias where the halves' rules differ), then floor(n / B) by the exact
 // division of n's width, then y = q - K; for signed x rounded toward zero
@@ -100,11 +115,7 @@ void Best_Division_Form(const Request& r, Plans& plans,
   Count(c, r.target);
   c.proof = division.proof;
   c.method = Scaled_Product::Method::Division;
-  if (best && !Cheaper(c, *best)) return;
-  const std::optional<Fraction> e = Rounding_Error(r, rounding);
-  if (!e) return;
-  c.max_error = *e;
-  best = std::move(c);
+  Offer_Exact(r, rounding, std::move(c), best);
 }
 
 // For B = 2^k: x = 2^k h + l with h = floor(x / 2^k) (an arithmetic shift
@@ -174,11 +185,7 @@ void Best_Split_Form(const Request& r, Plans& plans,
   c.program = std::move(p);
   Count(c, r.target);
   c.method = Scaled_Product::Method::Split;
-  if (best && !Cheaper(c, *best)) return;
-  const std::optional<Fraction> e = Rounding_Error(r, rounding);
-  if (!e) return;
-  c.max_error = *e;
-  best = std::move(c);
+  Offer_Exact(r, rounding, std::move(c), best);
 }
 
 namespace {
@@ -344,11 +351,7 @@ void Best_Divided_Split_Form(const Request& r, Plans& plans,
   Count(c, r.target);
   c.proof = division.proof;
   c.method = Scaled_Product::Method::Split_Division;
-  if (best && !Cheaper(c, *best)) return;
-  const std::optional<Fraction> e = Rounding_Error(r, rounding);
-  if (!e) return;
-  c.max_error = *e;
-  best = std::move(c);
+  Offer_Exact(r, rounding, std::move(c), best);
 }
 
 }  // namespace scaled
