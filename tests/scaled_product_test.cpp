@@ -73,6 +73,7 @@ const Case Cases[] = {
     {"29/100", 29, 100, false, 0, 0},   {"9/5", 9, 5, false, 0, 0},
     {"3300/4096", 3300, 4096, false, 0, 0}, {"1/7", 1, 7, false, 0, 0},
     {"6/4", 6, 4, false, 0, 0},         {"0/3", 0, 3, false, 0, 0},
+    {"11/2", 11, 2, false, 0, 0},
     {"0.70710678", 70710678, 100000000, true, 8, 0},
     {"2.54", 254, 100, true, 2, 0},     {"0.1", 1, 10, true, 1, 4},
 };
@@ -252,6 +253,17 @@ TEST(ScaledProduct, WideCasesAreProvenAndPassSamples) {
   for (const I x : {I{-2147483647} - 1, I{-1}, I{0}, I{1}, I{2147483647}}) {
     const I y = Y_At(inch, x);
     EXPECT_LT(std::abs(y * 100 - x * 254), 100) << x;
+  }
+  // The whole part's product passes 32 bits where the fraction's does not.
+  for (const bool is_signed : {false, true}) {
+    const Scaled_Product half = Find_Scaled_Product(
+        Fraction_Constant("11/2", 11, 2), Rounding::Floor, 32, is_signed);
+    for (const I x : {I{0}, I{1}, I{4294967295}, I{2147483647}, I{-1},
+                      I{-2147483647} - 1}) {
+      if (!is_signed && x < 0) continue;
+      if (is_signed && x > 2147483647) continue;
+      EXPECT_EQ(Y_At(half, x), Floor_Of(11 * x, 2)) << x;
+    }
   }
   // A long decimal rounded down has no program in 64-bit words.
   EXPECT_THROW(Find_Scaled_Product(

@@ -279,8 +279,10 @@ void Best_Divided_Split_Form(const Request& r, Plans& plans,
   // A h + v, before K comes off, in [0, 2^32).
   const Wide top = Power_Of_Two_Wide(r.bits) - 1;
   const Wide most = a * (top / b) + (a * (b - 1) + std::max(low, high)) / b;
+  // y runs from -k (and more) to most - k.
   if (most >= Power_Of_Two_Wide(32) ||
-      (r.is_signed && most - k >= Power_Of_Two_Wide(31)))
+      (r.is_signed && (most - k >= Power_Of_Two_Wide(31) ||
+                       k > Power_Of_Two_Wide(31))))
     return;
   Search_Options options;
   options.target = r.target;

@@ -83,17 +83,21 @@ std::optional<Addends> Choose_Addends(const Request& r,
 }
 
 // y = floor((x m + a) / 2^s), for the constant part, into statements
-// named `result` (and p, c before it), in a word that holds x m + a.
+// named `result` (and p, c before it), in a word that holds x m + a and,
+// where the whole part follows, x whole and their sum.
 std::optional<Program> Shift_Form_Program(const Request& r, Plans& plans,
                                           Wide m, int s, const Addends& add,
-                                          const char* result) {
-  // x m + a is linear on each half: its extremes are at the halves' ends.
+                                          Wide whole, const char* result) {
+  // Each value is linear (or its floor) on each half: its extremes are at
+  // the halves' ends.
   Wide lowest = add.a, highest = add.a;
   for (const Half& h : r.halves) {
     for (const Wide x : {h.first, h.last}) {
       const Wide v = x * m + add.a + (h.negative ? add.bias : 0);
-      lowest = std::min(lowest, v);
-      highest = std::max(highest, v);
+      for (const Wide value : {v, x * whole, x * whole + Floor_Div(v, Power_Of_Two_Wide(s))}) {
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+      }
     }
   }
   const int width = Word_For(lowest, highest, r.is_signed);
@@ -210,7 +214,7 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
       break;
     ++searched;
     std::optional<Program> p = Shift_Form_Program(
-        r, plans, form.m, form.s, form.add, whole == 0 ? "y" : "f");
+        r, plans, form.m, form.s, form.add, whole, whole == 0 ? "y" : "f");
     if (!p) continue;
     if (whole != 0) {
       const std::size_t fraction = p->statements.size() - 1;
