@@ -74,6 +74,8 @@ const Case Cases[] = {
     {"3300/4096", 3300, 4096, false, 0, 0}, {"1/7", 1, 7, false, 0, 0},
     {"6/4", 6, 4, false, 0, 0},         {"0/3", 0, 3, false, 0, 0},
     {"11/2", 11, 2, false, 0, 0},
+    // Rounded exactly, searched as the simplest constant of the same roundings.
+    {"3.14159265358979", 314159265358979, 100000000000000, true, 14, 0},
     {"0.70710678", 70710678, 100000000, true, 8, 0},
     {"2.54", 254, 100, true, 2, 0},     {"0.1", 1, 10, true, 1, 4},
 };
@@ -265,10 +267,24 @@ TEST(ScaledProduct, WideCasesAreProvenAndPassSamples) {
       EXPECT_EQ(Y_At(half, x), Floor_Of(11 * x, 2)) << x;
     }
   }
-  // A long decimal rounded down has no program in 64-bit words.
-  EXPECT_THROW(Find_Scaled_Product(
-                   Decimal_Constant("3.14159265358979", 314159265358979, 14, 0),
-                   Rounding::Floor, 32, false),
+  // A long decimal rounded exactly, on signed 32-bit x: a constant of the
+  // same roundings with a denominator below 2^32. Unsigned, the simplest
+  // such constant's denominator passes 2^32, and no program is offered.
+  const Scaled_Constant pi =
+      Decimal_Constant("3.14159265358979", 314159265358979, 14, 0);
+  const Scaled_Product down = Find_Scaled_Product(pi, Rounding::Floor, 32, true);
+  const auto exact_floor = [](I x) {
+    const Wide n = static_cast<Wide>(x) * 314159265358979;
+    const Wide d = 100000000000000;
+    return static_cast<I>(n >= 0 ? n / d : -((-n + d - 1) / d));
+  };
+  std::uint64_t state = 2463534242u;
+  for (int i = 0; i < 200000; ++i) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    const I x = static_cast<I>(static_cast<std::int32_t>(state)) >> (i % 32);
+    ASSERT_EQ(Y_At(down, x), exact_floor(x)) << x;
+  }
+  EXPECT_THROW(Find_Scaled_Product(pi, Rounding::Floor, 32, false),
                No_Scaled_Program);
 }
 

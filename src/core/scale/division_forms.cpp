@@ -30,11 +30,17 @@ void Offer_Exact(const Request& r, Rounding rounding, Candidate c,
 // n = x A + beta (+ B K, so that n >= 0 for signed x, and + the sign's
 // bias where the halves' rules differ), then floor(n / B) by the exact
 // division of n's width, then y = q - K; for signed x rounded toward zero
-// C's own x A / B, the signed division of n = x A.
+// C's own x A / B, the signed division of n = x A. An A of 2^32 or more
+// is W B + R: n takes R, and y adds W x.
 void Best_Division_Form(const Request& r, Plans& plans,
                         std::optional<Candidate>& best) {
-  const Wide a = r.c.numerator, b = r.c.denominator;
-  if (a <= 0 || a >= Most_Multiplier || b < 2 || b >= Most_Multiplier) return;
+  const Wide b = r.c.denominator;
+  const Wide whole =
+      r.c.numerator >= Most_Multiplier ? r.c.numerator / b : Wide{0};
+  const Wide a = whole > 0 ? r.c.numerator % b : r.c.numerator;
+  if (a <= 0 || a >= Most_Multiplier || whole >= Most_Multiplier || b < 2 ||
+      b >= Most_Multiplier)
+    return;
   const bool truncated = r.is_signed && r.rounding == Rounding::Zero;
   // Faithful takes floor's rounding, which needs no addend.
   const Rounding rounding =
@@ -101,11 +107,16 @@ void Best_Division_Form(const Request& r, Plans& plans,
     p.statements.push_back(std::move(s));
   }
   p.tables = d.tables;
-  if (offset != 0) {
+  if (offset != 0 || whole != 0) {
+    const std::size_t q = p.statements.size() - 1;
     Statement y;
     y.name = "y";
-    Append_Node(y, Op::Value, -1, -1, p.statements.size() - 1);
+    Append_Node(y, Op::Value, -1, -1, q);
     Add_Constant(y, p, -offset);
+    if (whole != 0) {
+      Append_Product(p, plans, whole, "w");
+      Add_Value(y, p.statements.size() - 1);
+    }
     p.statements.push_back(std::move(y));
   } else {
     p.statements.back().name = "y";

@@ -1,5 +1,7 @@
 #include "core/scale/scaled_constant.h"
 
+#include <algorithm>
+
 namespace shiftdiv {
 
 namespace {
@@ -68,6 +70,35 @@ Scaled_Constant With_Frac(Scaled_Constant c, int frac) {
   c.numerator <<= frac;
   c.frac += frac;
   return Reduced(c);
+}
+
+Scaled_Constant Same_Roundings(const Scaled_Constant& c, Wide order) {
+  const Wide a = c.numerator, b = c.denominator;
+  if (b <= order) return c;
+  // The neighbours lo < c < hi, walked down the Stern-Brocot tree in
+  // runs of equal steps.
+  struct Ratio {
+    Wide p, q;
+  };
+  Ratio lo{a / b, 1}, hi{a / b + 1, 1};
+  for (;;) {
+    if (lo.q + hi.q > order) break;
+    // c - lo and hi - c, times B and the denominators.
+    const Wide below = a * lo.q - lo.p * b, above = hi.p * b - a * hi.q;
+    const Wide mediant = (lo.p + hi.p) * b - a * (lo.q + hi.q);
+    if (mediant < 0) {
+      // lo + k hi stays below c for k < below / above.
+      const Wide k = std::min((below - 1) / above, (order - lo.q) / hi.q);
+      lo = {lo.p + k * hi.p, lo.q + k * hi.q};
+    } else {
+      const Wide k = std::min((above - 1) / below, (order - hi.q) / lo.q);
+      hi = {hi.p + k * lo.p, hi.q + k * lo.q};
+    }
+  }
+  Scaled_Constant same = c;
+  same.numerator = lo.p + hi.p;
+  same.denominator = lo.q + hi.q;
+  return same;
 }
 
 Wide Floor_Div(Wide n, Wide d) {

@@ -36,6 +36,15 @@ Scaled_Constant Decimal_Constant(const std::string& text, Wide digits,
 // A decimal's constant times 2^frac, reduced again.
 Scaled_Constant With_Frac(Scaled_Constant c, int frac);
 
+// A constant whose floor, ceil and nearest roundings of x c equal c's for
+// every |x| <= order: c itself where its denominator is at most order,
+// else the simplest fraction between c's neighbours among the fractions
+// of denominators up to order, their mediant. floor(x t) and ceil(x t)
+// only change where t passes such a fraction (nearest: of denominators up
+// to 2 order, which the caller asks for), so they are the same for every
+// t strictly between the neighbours.
+Scaled_Constant Same_Roundings(const Scaled_Constant& c, Wide order);
+
 // floor(n / d) and the least non-negative n mod d, for d > 0.
 Wide Floor_Div(Wide n, Wide d);
 Wide Floor_Mod(Wide n, Wide d);

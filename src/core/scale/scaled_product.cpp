@@ -67,38 +67,55 @@ Scaled_Product Find_Scaled_Product(const Scaled_Constant& c, Rounding rounding,
   if (bits < 1 || bits > 32 || c.denominator < 1 ||
       c.numerator < 0)
     throw std::invalid_argument("scaled product out of range");
+  // A constant of a long decimal is searched as the simplest one with the
+  // same roundings at every x, when it is not asked to be faithful.
+  const Wide most_x = is_signed ? Power_Of_Two_Wide(bits - 1)
+                                : Power_Of_Two_Wide(bits) - 1;
+  const Scaled_Constant same =
+      rounding == Rounding::Faithful
+          ? c
+          : Same_Roundings(c, rounding == Rounding::Nearest ? 2 * most_x : most_x);
   Request r{c, rounding, bits, is_signed, {}, target};
   if (is_signed) {
-    r.halves.push_back({0, Power_Of_Two_Wide(bits - 1) - 1, false});
     r.halves.push_back({-Power_Of_Two_Wide(bits - 1), -1, true});
-    // Ordered low to high for the word bounds.
-    std::swap(r.halves[0], r.halves[1]);
+    r.halves.push_back({0, Power_Of_Two_Wide(bits - 1) - 1, false});
   } else {
     r.halves.push_back({0, Power_Of_Two_Wide(bits) - 1, false});
   }
-  // Choose_Addends takes the half of x >= 0 first.
-  Request by_sign = r;
+  // The searches see the simpler constant; Choose_Addends takes the half
+  // of x >= 0 first.
+  Request search{same, rounding, bits, is_signed, r.halves, target};
+  Request by_sign = search;
   if (is_signed) std::swap(by_sign.halves[0], by_sign.halves[1]);
   Plans plans;
   std::optional<Candidate> best;
-  Best_Division_Form(r, plans, best);
+  Best_Division_Form(search, plans, best);
   // x * 1/d rounded as C rounds x / d is that division itself, in the
   // division's own words.
-  const bool division = c.numerator == 1 &&
+  const bool division = same.numerator == 1 &&
                         (rounding == (is_signed ? Rounding::Zero : Rounding::Floor));
-  if (!(division && best)) Best_Shift_Forms(by_sign, plans, c, 0, best);
-  Best_Split_Form(r, plans, best);
-  Best_Divided_Split_Form(r, plans, best);
-  const Wide whole = c.numerator / c.denominator;
-  if (whole > 0 && whole < Most_Multiplier && c.denominator > 1) {
-    const Scaled_Constant fraction{c.text, c.decimal, c.frac,
-                                   c.numerator % c.denominator, c.denominator};
+  if (!(division && best)) Best_Shift_Forms(by_sign, plans, same, 0, best);
+  Best_Split_Form(search, plans, best);
+  Best_Divided_Split_Form(search, plans, best);
+  const Wide whole = same.numerator / same.denominator;
+  if (whole > 0 && whole < Most_Multiplier && same.denominator > 1) {
+    const Scaled_Constant fraction{same.text, same.decimal, same.frac,
+                                   same.numerator % same.denominator,
+                                   same.denominator};
     Best_Shift_Forms(by_sign, plans, fraction, whole, best);
   }
   if (!best)
     throw No_Scaled_Program("no proven program in 64-bit words for x * " +
                             c.text + " rounded " + Rounding_Name(rounding) +
                             " on " + std::to_string(bits) + "-bit x");
+  // The roundings are c's own; so is their error.
+  if (same.denominator != c.denominator) {
+    const std::optional<Fraction> e = Rounding_Error(r, rounding);
+    if (!e)
+      throw No_Scaled_Program("the error of x * " + c.text +
+                              " passes what the bounds settle");
+    best->max_error = *e;
+  }
   Check_Samples(r, best->program);
   Scaled_Product result;
   result.constant = c;
