@@ -244,6 +244,26 @@ TEST(ScaledProduct, DividedApartKeepsThirtyTwoBitWords) {
   }
 }
 
+// Each chip's cost picks its own form; the whole part of a large constant
+// times x passes the division's 32-bit word. Every x at 8 bits.
+TEST(ScaledProduct, EveryTargetRightForEveryX) {
+  const Case big{"10.36475273", 1036475273, 100000000, true, 8, 24};
+  for (const Target target : {Target::Avr, Target::Rv32}) {
+    for (const bool is_signed : {false, true}) {
+      for (const Rounding mode : {Rounding::Floor, Rounding::Nearest}) {
+        const Scaled_Product p =
+            Find_Scaled_Product(Constant_Of(big), mode, 8, is_signed, target);
+        for (I x = is_signed ? -128 : 0; x < (is_signed ? 128 : 256); ++x) {
+          const auto [least, most] = Wanted(mode, Numerator(big), big.b, x);
+          const I y = Y_At(p, x);
+          ASSERT_TRUE(y >= least && y <= most)
+              << Target_Name(target) << " " << Rounding_Name(mode) << " " << x;
+        }
+      }
+    }
+  }
+}
+
 TEST(ScaledProduct, WideCasesAreProvenAndPassSamples) {
   // 32-bit x: no trial of every input; the search checks samples itself.
   const Scaled_Product adc = Find_Scaled_Product(

@@ -74,10 +74,17 @@ void Best_Division_Form(const Request& r, Plans& plans,
     return;
   }
   const Program& d = division.program;
-  // The program computes in a machine word, 32 or 64 bits. A narrower
-  // division reads the same in it only where its statements stay in range
-  // and no bitwise operation sees a value that wraps differently.
-  const int width = d.width <= 32 ? 32 : 64;
+  // The program computes in a machine word, 32 or 64 bits, that holds n,
+  // W x and y as well. A narrower division reads the same in it only
+  // where its statements stay in range and no bitwise operation sees a
+  // value that wraps differently.
+  const Wide y_low = Floor_Div(least_n, b) - offset + std::min<Wide>(whole * low, 0);
+  const Wide y_high = Floor_Div(most_n, b) - offset + whole * high;
+  const int y_width =
+      Word_For(std::min({y_low, whole * low, Wide{0}}),
+               std::max({y_high, whole * high, Wide{0}}), r.is_signed);
+  if (y_width == 0) return;
+  const int width = std::max(d.width <= 32 ? 32 : 64, y_width);
   if (d.width < width &&
       (!d.statements_in_range || Has_Op(d, Op::And) || Has_Op(d, Op::Xor) ||
        Has_Op(d, Op::Or) || Has_Op(d, Op::Table)))
