@@ -72,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const char* fault = nullptr;
   if (status < 0 || status > 3) fault = "unknown status";
   if (status == 3 && err.str().empty()) fault = "no program and no message";
+  if (err.str().find("internal error") != std::string::npos)
+    fault = "internal error";
   if (status == 2 && !out.str().empty()) fault = "output on a usage error";
   if (status == 0 && !err.str().empty()) fault = "error text on success";
   if (fault != nullptr) {

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,11 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
             Find_Scaled_Product(c, rounding, o.bits, o.is_signed, o.target);
       } catch (const No_Scaled_Program& none) {
         result.error = none.what();
+      } catch (const std::logic_error& fault) {
+        // A program that fails the search's own sample check is a fault
+        // of the search: never printed, reported as such.
+        result.error = std::string("internal error: ") + fault.what() +
+                       " for x * " + c.text + "; please report it";
       }
       return result;
     };
