@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ const Case Cases[] = {
     {"2.54", 254, 100, true, 2, 0},     {"0.1", 1, 10, true, 1, 4},
 };
 
+// The case of the given text.
+const Case& Named(const std::string& text) {
+  for (const Case& c : Cases)
+    if (c.text == text) return c;
+  throw std::invalid_argument(text);
+}
+
 // One test per constant, so that they run side by side.
 class ScaledProductEveryX : public testing::TestWithParam<Case> {};
 
@@ -104,8 +112,8 @@ TEST_P(ScaledProductEveryX, RightInEveryModeAndSignedness) {
                                     std::abs(y * c.b - x * Numerator(c)));
           }
           // max_error = worst_scaled / b exactly.
-          EXPECT_EQ(static_cast<I>(p.max_error.numerator) * c.b,
-                    worst_scaled * static_cast<I>(p.max_error.denominator))
+          EXPECT_TRUE(p.max_error.numerator * c.b ==
+                      Wide{worst_scaled} * p.max_error.denominator)
               << c.text << " " << Rounding_Name(mode) << " " << bits;
           EXPECT_EQ(p.ops, Count_Ops(p.program, 0, p.program.statements.size()));
         }
@@ -131,11 +139,11 @@ TEST(ScaledProduct, LargestErrorIsTheTrueMaximumAtSixteenBits) {
     Rounding mode;
     bool is_signed;
   } checks[] = {
-      {Cases[6], Rounding::Faithful, false},
-      {Cases[6], Rounding::Faithful, true},
-      {Cases[7], Rounding::Faithful, true},
+      {Named("0.70710678"), Rounding::Faithful, false},
+      {Named("0.70710678"), Rounding::Faithful, true},
+      {Named("2.54"), Rounding::Faithful, true},
       {{"0.70710678", 70710678, 100000000, true, 8, 12}, Rounding::Faithful, false},
-      {Cases[0], Rounding::Nearest, true},
+      {Named("29/100"), Rounding::Nearest, true},
   };
   for (const auto& check : checks) {
     const Scaled_Product p =
@@ -144,8 +152,8 @@ TEST(ScaledProduct, LargestErrorIsTheTrueMaximumAtSixteenBits) {
     I worst = 0;
     for (I x = low; x <= high; ++x)
       worst = std::max(worst, std::abs(Y_At(p, x) * check.c.b - x * Numerator(check.c)));
-    EXPECT_EQ(static_cast<I>(p.max_error.numerator) * check.c.b,
-              worst * static_cast<I>(p.max_error.denominator))
+    EXPECT_TRUE(p.max_error.numerator * check.c.b ==
+                Wide{worst} * p.max_error.denominator)
         << check.c.text << " frac " << check.c.frac;
     // Faithful: below one everywhere.
     if (check.mode == Rounding::Faithful) {
@@ -172,7 +180,7 @@ TEST(ScaledProduct, OneOverDCostsWhatTheExactDivisionCosts) {
 TEST(ScaledProduct, NoProductAndShiftIsCheaper) {
   constexpr int Bits = 8;
   std::map<I, int> product_ops;
-  for (const Case& c : {Cases[0], Cases[1], Cases[3], Cases[7]}) {
+  for (const Case& c : {Named("29/100"), Named("9/5"), Named("1/7"), Named("2.54")}) {
     for (const Rounding mode : All_Modes) {
       const Scaled_Product p =
           Find_Scaled_Product(Constant_Of(c), mode, Bits, false);
