@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const char* fault = nullptr;
   if (status < 0 || status > 3) fault = "unknown status";
   if (status == 3 && err.str().empty()) fault = "no program and no message";
-  if (err.str().find("internal error") != std::string::npos)
+  // A program the search's own check stopped: what a usage error may
+  // echo is only ever quoted, after another word.
+  if (status == 3 && err.str().rfind("shiftdiv: internal error:", 0) == 0)
     fault = "internal error";
   if (status == 2 && !out.str().empty()) fault = "output on a usage error";
   if (status == 0 && !err.str().empty()) fault = "error text on success";
