@@ -147,6 +147,8 @@ TEST(CommandLine, UsageErrors) {
        "--multiply: whole constants and A/B or decimals cannot be mixed in "
        "one run"},
       {{"-m", "1/3", "-b", "33"}, "--bits must be from 1 to 32, not 33"},
+      {{"--exact", "--round", "ceil", "--quick", "7"},
+       "--quick applies only to --exact without --round"},
       {{"-p", "-0.01", "3"},
        "--precision must be at least 0 and below 0.1, not -0.01"},
       {{"-p", "1e", "3"}, "--precision: '1e' is not a number"},

@@ -332,6 +332,9 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
     return message;
   }
   o.bits = static_cast<int>(bits);
+  if (o.quick && o.kind == Request_Kind::Scale) {
+    return "--quick applies only to --exact without --round";
+  }
   if (o.quick && o.kind != Request_Kind::Exact) {
     return "--quick applies only to --exact";
   }
@@ -355,9 +358,6 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   if ((stages_given || o.valid || o.reset) && !hardware) {
     return std::string(stages_given ? "--stages" : o.valid ? "--valid" : "--reset") +
            " applies only to -f verilog and -f vhdl";
-  }
-  if (o.quick && o.kind == Request_Kind::Scale) {
-    return "--quick applies only to --exact without --round";
   }
   if (o.fpga && (o.kind != Request_Kind::Exact ||
                  !(hardware || o.format == Format::Json))) {
