@@ -25,6 +25,35 @@ void Offer_Exact(const Request& r, Rounding rounding, Candidate c,
   best = std::move(c);
 }
 
+// Whether a division program d computes the same in words of `width`
+// bits: at its own width, or narrower where its statements stay in range
+// and no bitwise operation sees a value that would wrap differently.
+bool Reads_The_Same_In(const Program& d, int width) {
+  return d.width == width ||
+         (d.width < width && d.statements_in_range && !Has_Op(d, Op::And) &&
+          !Has_Op(d, Op::Xor) && !Has_Op(d, Op::Or) && !Has_Op(d, Op::Table));
+}
+
+// Statements [0, count) of d after p's, reading statement `input` of p
+// for d's x (x itself when there is none), and d's tables.
+void Append_Division(Program& p, const Program& d, std::size_t count,
+                     std::optional<std::size_t> input) {
+  const std::size_t base = p.statements.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Statement s = d.statements[i];
+    for (Node& node : s.nodes) {
+      if (node.op == Op::Input && input) {
+        node.op = Op::Value;
+        node.imm = *input;
+      } else if (node.op == Op::Value) {
+        node.imm += base;
+      }
+    }
+    p.statements.push_back(std::move(s));
+  }
+  p.tables = d.tables;
+}
+
 }  // namespace
 
 // n = x A + beta (+ B K, so that n >= 0 for signed x, and + the sign's
@@ -75,9 +104,7 @@ void Best_Division_Form(const Request& r, Plans& plans,
   }
   const Program& d = division.program;
   // The program computes in a machine word, 32 or 64 bits, that holds n,
-  // W x and y as well. A narrower division reads the same in it only
-  // where its statements stay in range and no bitwise operation sees a
-  // value that wraps differently.
+  // W x and y as well.
   const Wide y_low = Floor_Div(least_n, b) - offset + std::min<Wide>(whole * low, 0);
   const Wide y_high = Floor_Div(most_n, b) - offset + whole * high;
   const int y_width =
@@ -85,14 +112,8 @@ void Best_Division_Form(const Request& r, Plans& plans,
                std::max({y_high, whole * high, Wide{0}}), r.is_signed);
   if (y_width == 0) return;
   const int width = std::max(d.width <= 32 ? 32 : 64, y_width);
-  if (d.width < width &&
-      (!d.statements_in_range || Has_Op(d, Op::And) || Has_Op(d, Op::Xor) ||
-       Has_Op(d, Op::Or) || Has_Op(d, Op::Table)))
-    return;
-  Program p;
-  p.input_bits = r.bits;
-  p.input_signed = r.is_signed;
-  p.width = width;
+  if (!Reads_The_Same_In(d, width)) return;
+  Program p = Scaled_Program(r, width);
   std::optional<std::size_t> sign;
   if (bias != 0) sign = Append_Sign_Bias(p, bias);
   const std::string n_name = Free_Name(d, "n");
@@ -100,20 +121,7 @@ void Best_Division_Form(const Request& r, Plans& plans,
   Add_Constant(p.statements.back(), p, beta);
   if (sign) Add_Value(p.statements.back(), *sign);
   const std::size_t n = p.statements.size() - 1;
-  const std::size_t base = p.statements.size();
-  for (std::size_t i = 0; i < division.layout.quotient_end; ++i) {
-    Statement s = d.statements[i];
-    for (Node& node : s.nodes) {
-      if (node.op == Op::Input) {
-        node.op = Op::Value;
-        node.imm = n;
-      } else if (node.op == Op::Value) {
-        node.imm += base;
-      }
-    }
-    p.statements.push_back(std::move(s));
-  }
-  p.tables = d.tables;
+  Append_Division(p, d, division.layout.quotient_end, n);
   if (offset != 0 || whole != 0) {
     const std::size_t q = p.statements.size() - 1;
     Statement y;
@@ -161,10 +169,7 @@ void Best_Split_Form(const Request& r, Plans& plans,
       Word_For(std::min({Floor_Div(low, b) * a, y_low, Wide{0}}),
                std::max({Floor_Div(high, b) * a, most_l, y_high}), r.is_signed);
   if (width == 0) return;
-  Program p;
-  p.input_bits = r.bits;
-  p.input_signed = r.is_signed;
-  p.width = width;
+  Program p = Scaled_Program(r, width);
   std::optional<std::size_t> sign;
   if (bias != 0) sign = Append_Sign_Bias(p, bias);
   Statement h;
@@ -312,15 +317,8 @@ void Best_Divided_Split_Form(const Request& r, Plans& plans,
     return;
   }
   const Program& d = division.program;
-  if (d.width > 32 ||
-      (d.width < 32 &&
-       (!d.statements_in_range || Has_Op(d, Op::And) || Has_Op(d, Op::Xor) ||
-        Has_Op(d, Op::Or) || Has_Op(d, Op::Table))))
-    return;
-  Program p;
-  p.input_bits = r.bits;
-  p.input_signed = r.is_signed;
-  p.width = 32;
+  if (d.width > 32 || !Reads_The_Same_In(d, 32)) return;
+  Program p = Scaled_Program(r, 32);
   std::optional<std::size_t> sign;
   if (small->bias != 0) sign = Append_Sign_Bias(p, small->bias, Free_Name(d, "c"));
   std::optional<std::size_t> u;
@@ -333,18 +331,7 @@ void Best_Divided_Split_Form(const Request& r, Plans& plans,
     u = p.statements.size() - 1;
   }
   const std::size_t base = p.statements.size();
-  for (Statement s : d.statements) {
-    for (Node& node : s.nodes) {
-      if (node.op == Op::Input && u) {
-        node.op = Op::Value;
-        node.imm = *u;
-      } else if (node.op == Op::Value) {
-        node.imm += base;
-      }
-    }
-    p.statements.push_back(std::move(s));
-  }
-  p.tables = d.tables;
+  Append_Division(p, d, d.statements.size(), u);
   const std::size_t h = base + division.layout.quotient_end - 1;
   const std::size_t l = p.statements.size() - 1;
   Append_Product_Of(p, plans, small->m, l, small->s == 0 ? "v" : "p");

@@ -19,6 +19,14 @@ void Count(Candidate& c, Target target) {
   c.cost = Program_Cost(c.program, 0, end, target);
 }
 
+Program Scaled_Program(const Request& r, int width) {
+  Program p;
+  p.input_bits = r.bits;
+  p.input_signed = r.is_signed;
+  p.width = width;
+  return p;
+}
+
 std::int32_t Constant_Node(Statement& s, const Program& p, Wide v) {
   const Wide mod = Power_Of_Two_Wide(p.width);
   const Wide pattern = Floor_Mod(v, mod);

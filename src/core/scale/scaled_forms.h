@@ -75,6 +75,8 @@ class Plans {
   std::map<std::uint64_t, Shift_Add_Plan> plans_;
 };
 
+// An empty program over the request's x, in words of the given width.
+Program Scaled_Program(const Request& r, int width);
 // A constant node of v, as its pattern in the program's width.
 std::int32_t Constant_Node(Statement& s, const Program& p, Wide v);
 // Adds v to the last node of s: an addition, or the subtraction of -v.

@@ -102,10 +102,7 @@ std::optional<Program> Shift_Form_Program(const Request& r, Plans& plans,
   }
   const int width = Word_For(lowest, highest, r.is_signed);
   if (width == 0) return std::nullopt;
-  Program p;
-  p.input_bits = r.bits;
-  p.input_signed = r.is_signed;
-  p.width = width;
+  Program p = Scaled_Program(r, width);
   std::optional<std::size_t> bias;
   if (add.bias != 0) bias = Append_Sign_Bias(p, add.bias);
   Append_Product(p, plans, m, s == 0 ? result : "p");
