@@ -4,6 +4,7 @@ the real tools and compared on every x of 12 bits with the rounding
 computed here from exact fractions; the Verilog, plain and pipelined, is
 linted by verilator. A tool that is missing is skipped;
 with none at all the test says so and exits 77."""
+import functools
 import shutil
 import subprocess
 import sys
@@ -48,9 +49,16 @@ def constant(text, frac):
     return c * 2 ** int(frac or 0)
 
 
-def run(args):
+@functools.lru_cache(maxsize=None)
+def run_once(args):
     return subprocess.run([SHIFTDIV, *args], check=True, capture_output=True,
                           text=True).stdout
+
+
+def run(args):
+    """shiftdiv's output for args: the simulation and the lint read the
+    same Verilog, which is made once."""
+    return run_once(tuple(args))
 
 
 def xs(signed):
