@@ -161,15 +161,16 @@ int main(int argc, char** argv) {
   int failures = 0;
 
   // 0. The table of every program of up to eight operations: its build on
-  // one core and on every thread, and the shared one the search falls back
-  // on built before any search is timed.
+  // one core and on every thread (what the build pays to embed it, or a run
+  // of a build that does not).
   {
     auto start = std::chrono::steady_clock::now();
     const shiftdiv::Product_Table one(1);
     const double one_core = Since(start);
     start = std::chrono::steady_clock::now();
-    const shiftdiv::Product_Table& shared = shiftdiv::Shared_Product_Table();
+    const shiftdiv::Product_Table every_thread;
     const double all_threads = Since(start);
+    const shiftdiv::Product_Table& shared = shiftdiv::Shared_Product_Table();
     std::printf("the table of every program of up to %d operations: %.2f s on one "
                 "core, %.2f s on %u threads\n",
                 shiftdiv::Product_Table::Enumerated, one_core, all_threads,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/product/node_set.h"
@@ -72,7 +74,13 @@ TEST(Product_Table, ByAddersEveryConstantHasAPlanAsCheapAsTheSearch) {
       ASSERT_TRUE(plan->proven) << c;
     }
   }
-  EXPECT_FALSE(Shared_Product_Table().Plan(3667, Product_Measure::Adders).has_value());
+  // A table that keeps no plans by adders answers none.
+  const std::string bytes = table.Bytes();
+  const auto by_operations = Product_Table::From_Bytes(
+      std::string_view(bytes).substr(0, bytes.size() / 2));
+  ASSERT_TRUE(by_operations.has_value());
+  EXPECT_FALSE(by_operations->Plan(3667, Product_Measure::Adders).has_value());
+  EXPECT_TRUE(by_operations->Plan(3667).has_value());
 }
 
 // Constants settled by a search without a budget: 43723 takes 8 where the
@@ -95,11 +103,17 @@ TEST(Product_Table, ReachesOptimaFoundWithoutABudget) {
 
 // The tasks are shared among threads in any order; the table must not
 // depend on how many there are, nor its plans by operations on whether it
-// keeps those by adders too.
+// keeps those by adders too. The shared table is the one the build embedded
+// (enumerated on every thread of the build machine) or one built here, and
+// its bytes read back are the same table.
 TEST(Product_Table, IsTheSameForAnyThreadCount) {
   const Product_Table& shared = Shared_Product_Table();
   const Product_Table& shared_by_adders = Shared_Product_Table(Product_Measure::Adders);
   const Product_Table two(2, true);
+  const std::string bytes = two.Bytes();
+  ASSERT_EQ(Product_Table::From_Bytes(bytes)->Bytes(), bytes);
+  EXPECT_EQ(shared_by_adders.Bytes(), bytes);
+  EXPECT_FALSE(Product_Table::From_Bytes(bytes.substr(1)).has_value());
   for (std::uint32_t c = 1; c < Product_Table::Size; ++c) {
     const std::pair<Shift_Add_Plan, Shift_Add_Plan> pairs[] = {
         {*shared.Plan(c), *two.Plan(c)},

@@ -74,9 +74,10 @@ struct Search_Options {
   // Whether a width below 32 also tries q = (n m + a) >> s in 32 bits
   // (Reciprocal_Cores) beside the sums of shifts in its own width.
   bool reciprocal = true;
-  // Whether those products take their plans from the product table, built
-  // once (about six seconds of one core), rather than a search each: for a
-  // run of many divisors. The operation counts are the same either way.
+  // Whether those products take their plans from the product table (the
+  // one embedded in the program, or built once in about six seconds of one
+  // core where it is not) rather than a search each: for a run of many
+  // divisors. The operation counts are the same either way.
   bool products_from_table = false;
   // Runs of equal quotient that the proofs by run ends (Prove_By_Run_Ends)
   // of one unsigned search of at most 32 bits may try together, where the

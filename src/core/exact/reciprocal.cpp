@@ -27,8 +27,8 @@ bool Right_At_Run_Ends(const Reciprocal& r, Wide d, Wide largest) {
 
 // x * m with the fewest operations: the search's plan, which settles most
 // m at once and takes the table's where its budget runs out, or straight
-// from the table (built once, about six seconds of one core) when a run
-// of many divisors asks for it.
+// from the table (Shared_Product_Table) when a run of many divisors asks
+// for it.
 Shift_Add_Plan Product_Plan(std::uint64_t m, bool from_table) {
   // Below 2^10 the search settles at once.
   constexpr std::uint64_t Searched_Multiplier = 1u << 10;

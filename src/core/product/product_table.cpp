@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "core/product/embedded_table.h"
 #include "core/product/node_set.h"
 
 namespace shiftdiv {
@@ -433,7 +434,41 @@ std::optional<Shift_Add_Plan> Product_Table::Unpack(const Entry& entry) {
 }
 
 
+std::string Product_Table::Bytes() const {
+  std::string bytes;
+  bytes.reserve((entries_.size() + adder_entries_.size()) * Entry_Bytes);
+  for (const std::vector<Entry>* table : {&entries_, &adder_entries_})
+    for (const Entry& e : *table) {
+      bytes += static_cast<char>(e.ops);
+      bytes += static_cast<char>(e.adders);
+      for (const Packed_Node& n : e.nodes)
+        for (const std::uint8_t field : {n.op, n.a, n.b, n.shift})
+          bytes += static_cast<char>(field);
+    }
+  return bytes;
+}
+
+std::optional<Product_Table> Product_Table::From_Bytes(std::string_view bytes) {
+  const std::size_t one = Size * Entry_Bytes;
+  if (bytes.size() != one && bytes.size() != 2 * one) return std::nullopt;
+  std::vector<Entry> tables[2];
+  for (std::size_t at = 0; at < bytes.size(); at += Entry_Bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
+    Entry e;
+    e.ops = byte(0);
+    e.adders = byte(1);
+    for (std::size_t i = 0; i < e.nodes.size(); ++i)
+      e.nodes[i] = {byte(2 + 4 * i), byte(3 + 4 * i), byte(4 + 4 * i), byte(5 + 4 * i)};
+    tables[at / one].push_back(e);
+  }
+  return Product_Table(std::move(tables[0]), std::move(tables[1]));
+}
+
 const Product_Table& Shared_Product_Table(Product_Measure measure) {
+  static const std::optional<Product_Table> embedded =
+      Product_Table::From_Bytes(Embedded_Product_Table());
+  if (embedded && (measure == Product_Measure::Operations || embedded->By_Adders()))
+    return *embedded;
   if (measure == Product_Measure::Adders) {
     static const Product_Table by_adders(0, true);
     return by_adders;

@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/product/shift_add_search.h"
@@ -42,6 +45,15 @@ class Product_Table {
   // operations.
   bool Needs_More(std::uint64_t c) const;
 
+  // The table as bytes, and back (nullopt for bytes that are not such a
+  // table): what the build embeds in the program, so that no run pays for
+  // the enumeration.
+  std::string Bytes() const;
+  static std::optional<Product_Table> From_Bytes(std::string_view bytes);
+
+  // Whether the table keeps the plans by adders.
+  bool By_Adders() const { return !adder_entries_.empty(); }
+
  private:
   static constexpr int Most_Nodes = Enumerated + 2;  // x and one step more
   struct Packed_Node {
@@ -56,14 +68,22 @@ class Product_Table {
   friend class Program_Enumerator;
   friend class Step_Extender;
 
+  // An entry as bytes: its counts, then each node's fields; the table is
+  // its entries by operations, then (when kept) by adders.
+  static constexpr std::size_t Entry_Bytes = 2 + 4 * Most_Nodes;
+
   static std::optional<Shift_Add_Plan> Unpack(const Entry& entry);
+  Product_Table(std::vector<Entry> entries, std::vector<Entry> adder_entries)
+      : entries_(std::move(entries)), adder_entries_(std::move(adder_entries)) {}
 
   std::vector<Entry> entries_;        // fewest operations, then adders
   std::vector<Entry> adder_entries_;  // fewest adders, then operations
 };
 
-// The table, built on first use and shared by every caller after; by
-// adders, the one built by_adders, which serves both measures.
+// The table, shared by every caller: the one embedded in the program by
+// its build (built by_adders, which serves both measures), or where the
+// build embedded none, built on first use (by adders, the one built
+// by_adders).
 const Product_Table& Shared_Product_Table(
     Product_Measure measure = Product_Measure::Operations);
 
