@@ -18,7 +18,8 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome Shiftdiv(std::vector<std::string> args, std::ostream* sink = nullptr) {
+Outcome Shiftdiv(std::vector<std::string> args, std::ostream* sink = nullptr,
+                 const Progress_Terminal& terminal = {}) {
   args.insert(args.begin(), "shiftdiv");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -26,7 +27,7 @@ Outcome Shiftdiv(std::vector<std::string> args, std::ostream* sink = nullptr) {
   std::ostringstream out, err;
   const int status =
       Run_Command_Line(static_cast<int>(args.size()), argv.data(),
-                       sink ? *sink : out, err);
+                       sink ? *sink : out, err, terminal);
   return {status, out.str(), err.str()};
 }
 
@@ -538,28 +539,15 @@ struct Ticking_Terminal {
   }
 };
 
-Outcome Shiftdiv_On(std::vector<std::string> args, const Progress_Terminal& terminal,
-                    std::ostream& out) {
-  args.insert(args.begin(), "shiftdiv");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::ostringstream err;
-  const int status =
-      Run_Command_Line(static_cast<int>(args.size()), argv.data(), out, err, terminal);
-  return {status, "", err.str()};
-}
-
 TEST(CommandLine, ProgressGoesToTheTerminalAndNothingElseChanges) {
   const std::vector<std::string> args = {"--exact", "-b", "8", "3-9", "250"};
   const Outcome plain = Shiftdiv(args);
   ASSERT_EQ(plain.status, Status_Success);
   Ticking_Terminal terminal;
-  std::ostringstream out;
-  const Outcome shown = Shiftdiv_On(args, terminal.Terminal(false), out);
+  const Outcome shown = Shiftdiv(args, nullptr, terminal.Terminal(false));
   EXPECT_EQ(shown.status, Status_Success);
   EXPECT_EQ(shown.err, "");
-  EXPECT_EQ(out.str(), plain.out);
+  EXPECT_EQ(shown.out, plain.out);
   const std::string screen = terminal.screen.str();
   // Each look a second later: every result drawn.
   EXPECT_NE(screen.find("\rshiftdiv: 1/8 divisors (12.5%) in 0:0"), std::string::npos)
@@ -575,7 +563,8 @@ TEST(CommandLine, ProgressOnTheResultsTerminalLeavesOnlyTheResults) {
   const std::vector<std::string> args = {"-f", "csv", "2-40"};
   const Outcome plain = Shiftdiv(args);
   Ticking_Terminal terminal;
-  const Outcome shown = Shiftdiv_On(args, terminal.Terminal(true), terminal.screen);
+  const Outcome shown =
+      Shiftdiv(args, &terminal.screen, terminal.Terminal(true));
   EXPECT_EQ(shown.status, Status_Success);
   EXPECT_EQ(shown.err, "");
   // Each drawing of the line starts at a line of its own and is blanked

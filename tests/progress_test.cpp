@@ -16,39 +16,49 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ProgressText, Durations) {
-  EXPECT_EQ(Duration_Text(0), "0:00");
-  EXPECT_EQ(Duration_Text(7.9), "0:07");
-  EXPECT_EQ(Duration_Text(65), "1:05");
-  EXPECT_EQ(Duration_Text(3599), "59:59");
-  EXPECT_EQ(Duration_Text(3723), "1:02:03");
-  EXPECT_EQ(Duration_Text(100 * 3600 - 1), "99:59:59");
-  EXPECT_EQ(Duration_Text(100 * 3600), "4 days");
-  EXPECT_EQ(Duration_Text(1e9), "11574 days");
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {{0, "0:00"},
+               {7.9, "0:07"},
+               {65, "1:05"},
+               {3599, "59:59"},
+               {3723, "1:02:03"},
+               {100 * 3600 - 1, "99:59:59"},
+               {100 * 3600, "4 days"},
+               {1e9, "11574 days"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Duration_Text(c.seconds), c.text) << c.seconds;
 }
 
 TEST(ProgressText, CountShareRateAndTimeLeft) {
-  // Nothing done yet: no rate.
-  EXPECT_EQ(Progress_Text(0, 254, "divisors", 3.2),
-            "shiftdiv: 0/254 divisors (0.0%) in 0:03");
-  // 3 a second, 242 to go.
-  EXPECT_EQ(Progress_Text(12, 254, "divisors", 4.0),
-            "shiftdiv: 12/254 divisors (4.7%) in 0:04, 3.0/s, 1:20 left");
-  EXPECT_EQ(Progress_Text(1200, 4000, "constants", 2.0),
-            "shiftdiv: 1200/4000 constants (30.0%) in 0:02, 600/s, 0:04 left");
-  // Slower than one a second: the time each takes.
-  EXPECT_EQ(Progress_Text(2, 3, "lists", 40),
-            "shiftdiv: 2/3 lists (66.6%) in 0:40, 0:20 each, 0:20 left");
-  // Rounded down: 100% only when all are done, and then no time left.
-  EXPECT_EQ(Progress_Text(9999, 10000, "divisors", 1),
-            "shiftdiv: 9999/10000 divisors (99.9%) in 0:01, 9999/s, 0:00 left");
-  EXPECT_EQ(Progress_Text(601, 601, "constants", 1),
-            "shiftdiv: 601/601 constants (100.0%) in 0:01, 601/s");
-  // A total not known: the count and the rate.
-  EXPECT_EQ(Progress_Text(5, 0, "divisors", 2),
-            "shiftdiv: 5 divisors in 0:02, 2.5/s");
-  EXPECT_EQ(
-      Progress_Text(1, 4294967294, "divisors", 1),
-      "shiftdiv: 1/4294967294 divisors (0.0%) in 0:01, 1.0/s, 49710 days left");
+  const struct {
+    std::uint64_t done, total;
+    const char* noun;
+    double seconds;
+    const char* text;
+  } cases[] = {
+      // Nothing done yet: no rate.
+      {0, 254, "divisors", 3.2, "0/254 divisors (0.0%) in 0:03"},
+      // 3 a second, 242 to go.
+      {12, 254, "divisors", 4,
+       "12/254 divisors (4.7%) in 0:04, 3.0/s, 1:20 left"},
+      {1200, 4000, "constants", 2,
+       "1200/4000 constants (30.0%) in 0:02, 600/s, 0:04 left"},
+      // Slower than one a second: the time each takes.
+      {2, 3, "lists", 40, "2/3 lists (66.6%) in 0:40, 0:20 each, 0:20 left"},
+      // Rounded down: 100% only when all are done, and then no time left.
+      {9999, 10000, "divisors", 1,
+       "9999/10000 divisors (99.9%) in 0:01, 9999/s, 0:00 left"},
+      {601, 601, "constants", 1, "601/601 constants (100.0%) in 0:01, 601/s"},
+      // A total not known: the count and the rate.
+      {5, 0, "divisors", 2, "5 divisors in 0:02, 2.5/s"},
+      {1, 4294967294, "divisors", 1,
+       "1/4294967294 divisors (0.0%) in 0:01, 1.0/s, 49710 days left"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Progress_Text(c.done, c.total, c.noun, c.seconds),
+              std::string("shiftdiv: ") + c.text);
 }
 
 // A terminal whose time moves only when the test says.
