@@ -78,8 +78,11 @@ pane_lines() {
 run_in_pane() {
   local name=$1 redirect=$2 pid= seen=0 deadline=$((SECONDS + 60))
   local pid_file="$work/$name.pid" status_file="$work/$name.status"
-  t new-session -d -s "$name" -x 250 -y 40 \
-    "$quoted_exe $quoted_args $redirect & echo \$! >$(printf '%q' "$pid_file"); wait \$!; echo \$? >$(printf '%q' "$status_file")"
+  if ! t new-session -d -s "$name" -x 250 -y 40 \
+    "$quoted_exe $quoted_args $redirect & echo \$! >$(printf '%q' "$pid_file"); wait \$!; echo \$? >$(printf '%q' "$status_file")"; then
+    fail "$name: tmux could not start a pane"
+    return
+  fi
   while [ -z "$pid" ]; do
     [ -s "$pid_file" ] && pid=$(cat "$pid_file")
     if [ "$SECONDS" -ge "$deadline" ]; then
