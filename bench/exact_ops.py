@@ -67,9 +67,11 @@ def baseline(rev):
 
 
 def rows(exe, *args, prefix=()):
+    # Standard error is this script's: on a terminal, shiftdiv shows the
+    # progress of a long table there itself.
     start = time.monotonic()
     out = subprocess.run([*prefix, exe, "--exact", "-f", "csv", *args],
-                         check=True, capture_output=True, text=True).stdout
+                         check=True, stdout=subprocess.PIPE, text=True).stdout
     return list(csv.DictReader(io.StringIO(out))), time.monotonic() - start
 
 

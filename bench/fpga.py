@@ -43,6 +43,8 @@ import sys
 import tempfile
 import time
 
+from progress import Progress
+
 FMAX = re.compile(r"Max frequency for clock '[^']*': ([\d.]+) MHz")
 CELLS = re.compile(r"ICESTORM_LC:\s+(\d+)/")
 XILINX = re.compile(r"^\s+(LUT[1-6]|CARRY4|MUXF[78])\s+(\d+)$", re.M)
@@ -276,10 +278,12 @@ def main():
                                      place if fabric == "ice40" else lut6))
         jobs = [(measure, label, source, os.path.join(tmp, "%03d" % i))
                 for i, (label, source, measure) in enumerate(jobs)]
-        with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        with Progress(len(jobs), "designs", "fpga") as progress, \
+                concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
             for label, result, error in pool.map(lambda job: job[0](*job[1:], a.timeout), jobs):
+                progress.advance()
                 if error:
-                    print("%s: %s" % (label, error), file=sys.stderr)
+                    progress.print("%s: %s" % (label, error), file=sys.stderr)
                     continue
                 results[label] = result
                 if not label[0].startswith(FABRICS):

@@ -44,6 +44,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fir_coefficients  # noqa: E402
+from progress import Progress  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -263,12 +264,20 @@ def main():
     checked = unchecked = wrong = 0
     fallbacks = {"hcub": 0, "hcub_nr": 0}
     started = time.perf_counter()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for label, n, b, sets in groups(args):
+    every_group = groups(args)
+    progress = Progress(sum(len(sets) for *_, sets in every_group), "sets", "mcm")
+
+    def one_set(constants):
+        row = runner.one_set(constants)
+        progress.advance()
+        return row
+
+    with progress, concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for label, n, b, sets in every_group:
             # Means over the sets that every available method answered, so
             # that the columns compare the same sets; "sets" says how many.
             wanted = ["hcub", "hcub_nr"] + (["mcm"] if has_many else []) + (["sep"] if has_one else [])
-            rows = [r for r in pool.map(runner.one_set, sets) if all(k in r for k in wanted)]
+            rows = [r for r in pool.map(one_set, sets) if all(k in r for k in wanted)]
             pick = lambda k: [r[k] for r in rows if k in r]  # noqa: E731
             wtl = {"hcub": [0, 0, 0], "hcub_nr": [0, 0, 0]}
             for r in rows:
@@ -290,11 +299,11 @@ def main():
             counted = "%d" % len(rows) if len(rows) == len(sets) else "%d of %d" % (len(rows),
                                                                                     len(sets))
             score = lambda k: "%d/%d/%d" % tuple(wtl[k]) if has_many else "n/a"  # noqa: E731
-            print("| %s | %d | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            progress.print("| %s | %d | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
                 label, n, b, counted, fmt(mean(pick("bound"))), fmt(mean(pick("mcm"))),
                 fmt(mean(pick("hcub"))), fmt(mean(pick("hcub_nr"))),
                 fmt(mean(pick("sep"))), fmt(ms("mcm_s"), "%.1f"), fmt(ms("hcub_s"), "%.1f"),
-                fmt(ms("hcub_nr_s"), "%.1f"), score("hcub"), score("hcub_nr")), flush=True)
+                fmt(ms("hcub_nr_s"), "%.1f"), score("hcub"), score("hcub_nr")))
     print()
     if has_many:
         print("shiftdiv answers evaluated at x = 1, 3, -7, 12345: %d right, %d wrong, "

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
   // line's output leaves in whole buffers.
   std::ios_base::sync_with_stdio(false);
   if (argc > 1) {
-    return shiftdiv::Run_Command_Line(argc, argv, std::cout, std::cerr);
+    // Its progress on standard error, when that is a terminal.
+    return shiftdiv::Run_Command_Line(argc, argv, std::cout, std::cerr,
+                                      shiftdiv::Standard_Error_Terminal(std::cerr));
   }
   return shiftdiv::Run_Dialogue(std::cin, std::cout);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -17,7 +18,8 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome Shiftdiv(std::vector<std::string> args, std::ostream* sink = nullptr) {
+Outcome Shiftdiv(std::vector<std::string> args, std::ostream* sink = nullptr,
+                 const Progress_Terminal& terminal = {}) {
   args.insert(args.begin(), "shiftdiv");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -25,7 +27,7 @@ Outcome Shiftdiv(std::vector<std::string> args, std::ostream* sink = nullptr) {
   std::ostringstream out, err;
   const int status =
       Run_Command_Line(static_cast<int>(args.size()), argv.data(),
-                       sink ? *sink : out, err);
+                       sink ? *sink : out, err, terminal);
   return {status, out.str(), err.str()};
 }
 
@@ -522,6 +524,68 @@ TEST(CommandLine, FailedOutputIsReportedWithStatusOne) {
     EXPECT_EQ(o.status, Status_Write_Failed) << room;
     EXPECT_EQ(o.err, "shiftdiv: cannot write to standard output\n");
   }
+}
+
+// A terminal for the progress whose clock moves a second at each look.
+struct Ticking_Terminal {
+  std::ostringstream screen;
+  Progress_Clock::time_point now{};
+  Progress_Terminal Terminal(bool shares_output) {
+    Progress_Terminal terminal;
+    terminal.line = &screen;
+    terminal.shares_output = shares_output;
+    terminal.now = [this] { return now += std::chrono::seconds(1); };
+    return terminal;
+  }
+};
+
+TEST(CommandLine, ProgressGoesToTheTerminalAndNothingElseChanges) {
+  const std::vector<std::string> args = {"--exact", "-b", "8", "3-9", "250"};
+  const Outcome plain = Shiftdiv(args);
+  ASSERT_EQ(plain.status, Status_Success);
+  Ticking_Terminal terminal;
+  const Outcome shown = Shiftdiv(args, nullptr, terminal.Terminal(false));
+  EXPECT_EQ(shown.status, Status_Success);
+  EXPECT_EQ(shown.err, "");
+  EXPECT_EQ(shown.out, plain.out);
+  const std::string screen = terminal.screen.str();
+  // Each look a second later: every result drawn.
+  EXPECT_NE(screen.find("\rshiftdiv: 1/8 divisors (12.5%) in 0:0"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\rshiftdiv: 8/8 divisors (100.0%)"), std::string::npos) << screen;
+  // Erased at the end.
+  const std::size_t last = screen.rfind("\rshiftdiv: ");
+  const std::size_t width = screen.find('\r', last + 1) - last - 1;
+  EXPECT_EQ(screen.substr(screen.size() - width - 2), "\r" + std::string(width, ' ') + "\r");
+}
+
+TEST(CommandLine, ProgressOnTheResultsTerminalLeavesOnlyTheResults) {
+  const std::vector<std::string> args = {"-f", "csv", "2-40"};
+  const Outcome plain = Shiftdiv(args);
+  Ticking_Terminal terminal;
+  const Outcome shown =
+      Shiftdiv(args, &terminal.screen, terminal.Terminal(true));
+  EXPECT_EQ(shown.status, Status_Success);
+  EXPECT_EQ(shown.err, "");
+  // Each drawing of the line starts at a line of its own and is blanked
+  // before the next results: take out the drawings and the blanks.
+  std::string screen = terminal.screen.str(), results;
+  ASSERT_NE(screen.find("\rshiftdiv: "), std::string::npos);
+  for (std::size_t at = 0; at < screen.size();) {
+    if (screen[at] != '\r') {
+      results += screen[at++];
+      continue;
+    }
+    const std::size_t blank = screen.find('\r', at + 1);  // the line's end
+    ASSERT_NE(blank, std::string::npos);
+    const std::size_t after = screen.find('\r', blank + 1);  // the blanks' end
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_TRUE(results.empty() || results.back() == '\n');
+    EXPECT_EQ(screen.substr(at + 1, 10), "shiftdiv: ");
+    EXPECT_EQ(screen.find_first_not_of(' ', blank + 1), after);
+    at = after + 1;
+  }
+  EXPECT_EQ(results, plain.out);
 }
 
 }  // namespace

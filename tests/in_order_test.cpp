@@ -45,5 +45,31 @@ TEST(WriteInOrder, FailedWriteStopsTheWork) {
   EXPECT_LT(made.load(), count);
 }
 
+TEST(WriteInOrder, IdleIsCalledOnTheWritersThreadWhileAResultIsLate) {
+  const std::thread::id writer = std::this_thread::get_id();
+  int idle = 0;
+  bool elsewhere = false;
+  std::vector<std::uint64_t> seen;
+  const bool wrote = Write_In_Order(
+      3,
+      [&](std::uint64_t i) {
+        if (i == 1) std::this_thread::sleep_for(4 * Idle_Period);
+        return i;
+      },
+      [&](std::uint64_t i) {
+        seen.push_back(i);
+        return true;
+      },
+      [&] {
+        ++idle;
+        elsewhere = elsewhere || std::this_thread::get_id() != writer;
+      });
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 1, 2}));
+  // Four periods of waiting: at least one call, however loaded the machine.
+  EXPECT_GE(idle, 1);
+  EXPECT_FALSE(elsewhere);
+}
+
 }  // namespace
 }  // namespace shiftdiv

@@ -8,6 +8,7 @@
 
 #include "cli/in_order.h"
 #include "cli/options.h"
+#include "cli/progress.h"
 #include "cli/writer.h"
 #include "core/error_analysis.h"
 #include "core/exact/exact_division.h"
@@ -30,15 +31,50 @@ struct Scaled_Result {
   std::string error;
 };
 
+// How many things the requests make, one result each, and what the
+// progress line calls them.
+std::uint64_t Things_To_Make(const Options& o) {
+  auto in = [](const std::vector<Options::Divisor_Range>& ranges) {
+    std::uint64_t count = 0;
+    for (const Options::Divisor_Range& range : ranges)
+      count += range.last - range.first + 1;
+    return count;
+  };
+  switch (o.kind) {
+    case Request_Kind::Scale: return o.scaled.size();
+    case Request_Kind::Products: return o.lists.size();
+    case Request_Kind::Filter: return 1;
+    case Request_Kind::Multiply: return in(o.constants);
+    case Request_Kind::Sum:
+    case Request_Kind::Exact: break;
+  }
+  return in(o.divisors);
+}
+
+std::string Noun(const Options& o, std::uint64_t count) {
+  const Request_Kind k = o.kind;
+  const char* noun = k == Request_Kind::Products ? "list"
+                     : k == Request_Kind::Filter ? "filter"
+                     : k == Request_Kind::Multiply || k == Request_Kind::Scale
+                         ? "constant"
+                         : "divisor";
+  return std::string(noun) + (count == 1 ? "" : "s");
+}
+
 // Writes every request, each range's results made on every hardware thread
-// and written in order; false as soon as the output fails, so that a closed
-// or full output stops the work, or a request has no program (*no_program
-// then says why).
-bool Write_All(const Options& o, Writer& writer, std::ostream& out,
-               std::string* no_program) {
+// and written in order, the progress shown on the terminal if there is one;
+// false as soon as the output fails, so that a closed or full output stops
+// the work, or a request has no program (*no_program then says why).
+bool Write_All(const Options& o, Writer& writer, std::ostream& to,
+               const Progress_Terminal& terminal, std::string* no_program) {
+  const std::uint64_t things = Things_To_Make(o);
+  Progress_Line progress(terminal, to, things, Noun(o, things));
+  std::ostream& out = progress.Output();
+  const auto idle = [&] { progress.Poll(); };
   writer.Begin(out, o.kind, o.target, o.is_signed);
   auto write = [&](const auto& result) {
     writer.Write(out, result);
+    progress.Advance();
     return static_cast<bool>(out);
   };
   if (o.kind == Request_Kind::Scale) {
@@ -68,7 +104,8 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
       }
       return write(*result.product);
     };
-    if (!Write_In_Order(o.scaled.size(), scaled, write_scaled)) return false;
+    if (!Write_In_Order(o.scaled.size(), scaled, write_scaled, idle))
+      return false;
     writer.End(out);
     return true;
   }
@@ -82,12 +119,16 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
       return Multiply_By_Constants(o.lists[i], o.bits, o.is_signed, measure,
                                    most_depth);
     };
-    if (!Write_In_Order(o.lists.size(), list, write)) return false;
+    if (!Write_In_Order(o.lists.size(), list, write, idle)) return false;
     writer.End(out);
     return true;
   }
   if (o.kind == Request_Kind::Filter) {
-    if (!write(Make_Fir_Filter(o.taps, o.bits, measure, most_depth))) return false;
+    // On a thread of its own, so that the progress goes on meanwhile.
+    auto filter = [&](std::uint64_t) {
+      return Make_Fir_Filter(o.taps, o.bits, measure, most_depth);
+    };
+    if (!Write_In_Order(1, filter, write, idle)) return false;
     writer.End(out);
     return true;
   }
@@ -98,7 +139,8 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
         return Multiply_By_Constant(range.first + i, o.bits, measure, from_table,
                                     o.is_signed);
       };
-      if (!Write_In_Order(range.last - range.first + 1, product, write)) return false;
+      if (!Write_In_Order(range.last - range.first + 1, product, write, idle))
+        return false;
     }
     writer.End(out);
     return true;
@@ -106,9 +148,7 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
   // Many divisors below 32 bits: their reciprocal products come from the
   // product table, built once, rather than a search each.
   constexpr std::uint64_t Divisors_For_Table = 64;
-  std::uint64_t divisors = 0;
-  for (const Options::Divisor_Range& range : o.divisors)
-    divisors += range.last - range.first + 1;
+  const std::uint64_t divisors = things;
   Search_Options search;
   search.target = o.target;
   if (o.quick) search.run_end_budget = 0;
@@ -122,14 +162,14 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
                     Find_Exact_Division(range.first + i, o.bits, o.is_signed, search);
                 return o.fpga ? For_Fabric(std::move(division), *o.fpga, o.arch)
                               : division;
-              }, write)
+              }, write, idle)
             : Write_In_Order(count, [&](std::uint64_t i) {
                 const auto divisor = static_cast<std::int32_t>(range.first + i);
                 const Term_List terms =
                     o.by_precision ? Decompose_By_Precision(divisor, o.precision)
                                    : Decompose_By_Count(divisor, o.terms);
                 return Analyse_Sum(divisor, Real_Terms(terms), o.bits);
-              }, write);
+              }, write, idle);
     if (!wrote) return false;
   }
   writer.End(out);
@@ -139,7 +179,7 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
 }  // namespace
 
 int Run_Command_Line(int argc, char** argv, std::ostream& out,
-                     std::ostream& err) {
+                     std::ostream& err, const Progress_Terminal& progress) {
   const Parsed_Options parsed = Parse_Options(argc, argv);
   if (!parsed.error.empty()) {
     err << Program_Name << parsed.error
@@ -154,7 +194,8 @@ int Run_Command_Line(int argc, char** argv, std::ostream& out,
   } else {
     const auto writer = Make_Writer(o.format, Hardware{o.stages, o.valid, o.reset});
     std::string no_program;
-    if (!Write_All(o, *writer, out, &no_program) && !no_program.empty()) {
+    if (!Write_All(o, *writer, out, progress, &no_program) &&
+        !no_program.empty()) {
       out.flush();
       err << Program_Name << no_program << "\n";
       return Status_No_Program;

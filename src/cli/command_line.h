@@ -5,6 +5,8 @@
 
 #include <ostream>
 
+#include "cli/progress.h"
+
 namespace shiftdiv {
 
 constexpr int Status_Success = 0;
@@ -14,9 +16,11 @@ constexpr int Status_Usage = 2;
 constexpr int Status_No_Program = 3;
 
 // Runs the command line argv[1..argc) with results on out and messages on
-// err, and returns the exit status.
+// err, and returns the exit status. A long run shows its progress on the
+// terminal given, if any (by default none: nothing but results and
+// messages).
 int Run_Command_Line(int argc, char** argv, std::ostream& out,
-                     std::ostream& err);
+                     std::ostream& err, const Progress_Terminal& progress = {});
 
 }  // namespace shiftdiv
 

@@ -1,10 +1,13 @@
 // Runs a job for each index of a range on every hardware thread and hands
 // the results to a writer in index order, as they come: the work of a range
-// spread over the cores, the output the same as one thread's.
+// spread over the cores, the output the same as one thread's. While the
+// writer waits for the next result it may do something else now and then,
+// such as show the progress.
 #ifndef SHIFTDIV_IN_ORDER_H
 #define SHIFTDIV_IN_ORDER_H
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -18,9 +21,16 @@ namespace shiftdiv {
 // hardware thread (make must be safe to call concurrently; its results must
 // not depend on the order). A free worker takes the next index, so one slow
 // job holds up no other, and at most a window of results waits to be
-// written. Stops early, with false, as soon as write returns false.
-template <typename Make, typename Write>
-bool Write_In_Order(std::uint64_t count, const Make& make, const Write& write) {
+// written. Stops early, with false, as soon as write returns false. While
+// the next result is not ready, idle() is called every Idle_Period on the
+// writer's thread (the caller's, as write is).
+constexpr std::chrono::milliseconds Idle_Period{100};
+struct No_Idle {
+  void operator()() const {}
+};
+template <typename Make, typename Write, typename Idle = No_Idle>
+bool Write_In_Order(std::uint64_t count, const Make& make, const Write& write,
+                    const Idle& idle = Idle{}) {
   using Result = decltype(make(std::uint64_t{0}));
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t window = 64 * std::uint64_t{threads};
@@ -51,7 +61,12 @@ bool Write_In_Order(std::uint64_t count, const Make& make, const Write& write) {
   {
     std::unique_lock<std::mutex> held(lock);
     while (good && written != count) {
-      ready.wait(held, [&] { return slots[written % window].has_value(); });
+      const auto filled = [&] { return slots[written % window].has_value(); };
+      while (!ready.wait_for(held, Idle_Period, filled)) {
+        held.unlock();
+        idle();
+        held.lock();
+      }
       batch.clear();
       for (std::optional<Result>* slot; written != count &&
                                         (slot = &slots[written % window])->has_value();
