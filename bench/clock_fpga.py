@@ -5,7 +5,7 @@ reaches with them, and the fewest stages that reach the clock in fact.
 
 Usage: python3 bench/clock_fpga.py SHIFTDIV [--divisors 3,7,10,100,1000]
            [--bits 16,32] [--clocks 50,100,150,200] [--seeds 1]
-           [--jobs N] [--timeout SECONDS] [--extra K] [--markdown]
+           [--jobs 4] [--timeout SECONDS] [--extra K] [--markdown]
            [--raw FILE]
 
 For each request, `shiftdiv --exact -b B D --fpga ice40 --clock C -f json`
