@@ -230,11 +230,16 @@ def listing(header, table):
                         for i, (c, w) in enumerate(zip(r, widths))))
 
 
-def main():
-    a = arguments()
+def require_tools():
+    """Exits naming yosys or nextpnr-ice40 where either is missing."""
     missing = [t for t in ("yosys", "nextpnr-ice40") if shutil.which(t) is None]
     if missing:
         sys.exit("missing: %s (Debian: yosys, nextpnr-ice40)" % ", ".join(missing))
+
+
+def main():
+    a = arguments()
+    require_tools()
     started = time.time()
     divisors = [int(v) for v in a.divisors.split(",")]
     widths = [int(v) for v in a.bits.split(",")]

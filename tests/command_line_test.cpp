@@ -9,27 +9,10 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "command_line_run.h"
 
 namespace shiftdiv {
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome Shiftdiv(std::vector<std::string> args, std::ostream* sink = nullptr,
-                 const Progress_Terminal& terminal = {}) {
-  args.insert(args.begin(), "shiftdiv");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::ostringstream out, err;
-  const int status =
-      Run_Command_Line(static_cast<int>(args.size()), argv.data(),
-                       sink ? *sink : out, err, terminal);
-  return {status, out.str(), err.str()};
-}
 
 constexpr const char* Ten_By_Four_Json =
     "{\"divisor\":10,\"bits\":32,\"shifts\":[3,-5,7,-9],"
@@ -286,9 +269,23 @@ TEST(CommandLine, UsageErrors) {
       {{"-e", "--valid", "-f", "c", "3"}, "--valid applies only to -f verilog and -f vhdl"},
       {{"-e", "--reset", "-f", "c", "3"}, "--reset applies only to -f verilog and -f vhdl"},
       {{"-e", "--reset", "--stages", "2", "-f", "verilog", "3"},
-       "--reset needs --valid and --stages N with N > 0"},
+       "--reset needs --valid and --stages N with N > 0, or --clock"},
       {{"-e", "--reset", "--valid", "-f", "vhdl", "3"},
-       "--reset needs --valid and --stages N with N > 0"},
+       "--reset needs --valid and --stages N with N > 0, or --clock"},
+      {{"-e", "--fpga", "ice40", "--clock", "0", "-f", "verilog", "3"},
+       "--clock must be from 0.001 to 100000 MHz, not 0"},
+      {{"-e", "--fpga", "ice40", "--clock", "-50", "-f", "verilog", "3"},
+       "--clock must be from 0.001 to 100000 MHz, not -50"},
+      {{"-e", "--fpga", "ice40", "--clock", "fast", "-f", "verilog", "3"},
+       "--clock: 'fast' is not a number of MHz"},
+      {{"-e", "--fpga", "ice40", "--clock", "1e2", "-f", "json", "3"},
+       "--clock: '1e2' is not a number of MHz"},
+      {{"-e", "--fpga", "ice40", "--clock", "100", "--stages", "2", "-f",
+        "vhdl", "3"},
+       "--clock and --stages cannot be used together"},
+      {{"-e", "--clock", "100", "-f", "verilog", "3"}, "--clock needs --fpga"},
+      {{"-e", "--fpga", "ice40", "--clock", "100", "-f", "c", "3"},
+       "--fpga applies only to --exact with -f verilog, vhdl or json"},
       {{"-e", "--fpga", "ecp5", "-f", "verilog", "3"},
        "--fpga: unknown FPGA 'ecp5' (ice40, xilinx7)"},
       {{"-e", "--fpga", "ice40", "-f", "c", "3"},

@@ -1,11 +1,13 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/division_stages.h"
 #include "cli/in_order.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -64,9 +66,11 @@ std::string Noun(const Options& o, std::uint64_t count) {
 // Writes every request, each range's results made on every hardware thread
 // and written in order, the progress shown on the terminal if there is one;
 // false as soon as the output fails, so that a closed or full output stops
-// the work, or a request has no program (*no_program then says why).
-bool Write_All(const Options& o, Writer& writer, std::ostream& to,
-               const Progress_Terminal& terminal, std::string* no_program) {
+// the work, or a request has no program (*no_program then says why) or no
+// stages that fit --clock (*bad_clock says so).
+bool Write_All(const Options& o, const Hardware& hardware, Writer& writer,
+               std::ostream& to, const Progress_Terminal& terminal,
+               std::string* no_program, std::string* bad_clock) {
   const std::uint64_t things = Things_To_Make(o);
   Progress_Line progress(terminal, to, things, Noun(o, things));
   std::ostream& out = progress.Output();
@@ -153,6 +157,18 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& to,
   search.target = o.target;
   if (o.quick) search.run_end_budget = 0;
   search.products_from_table = o.bits < 32 && divisors >= Divisors_For_Table;
+  // A division that no stages make fast enough for the clock is not
+  // written; the usage error names the fastest clock there is.
+  auto write_division = [&](const Exact_Division& division) {
+    if (hardware.clock_mhz) {
+      const Division_Stages stages = Stages_Of(hardware, division);
+      if (!stages.fits) {
+        *bad_clock = Unreachable_Clock_Text(stages, division);
+        return false;
+      }
+    }
+    return write(division);
+  };
   for (const Options::Divisor_Range& range : o.divisors) {
     const std::uint64_t count = range.last - range.first + 1;
     const bool wrote =
@@ -162,7 +178,7 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& to,
                     Find_Exact_Division(range.first + i, o.bits, o.is_signed, search);
                 return o.fpga ? For_Fabric(std::move(division), *o.fpga, o.arch)
                               : division;
-              }, write, idle)
+              }, write_division, idle)
             : Write_In_Order(count, [&](std::uint64_t i) {
                 const auto divisor = static_cast<std::int32_t>(range.first + i);
                 const Term_List terms =
@@ -192,10 +208,21 @@ int Run_Command_Line(int argc, char** argv, std::ostream& out,
   } else if (o.action == Options::Action::Version) {
     out << "shiftdiv " SHIFTDIV_VERSION "\n";
   } else {
-    const auto writer = Make_Writer(o.format, Hardware{o.stages, o.valid, o.reset});
-    std::string no_program;
-    if (!Write_All(o, *writer, out, progress, &no_program) &&
-        !no_program.empty()) {
+    const Hardware hardware{o.stages, o.valid, o.reset, o.clock_mhz};
+    const auto writer = Make_Writer(o.format, hardware);
+    std::string no_program, bad_clock;
+    // A clock that some divisor cannot meet is a usage error, and a usage
+    // error writes nothing: with a clock the output waits for the last.
+    std::ostringstream held;
+    std::ostream& to = o.clock_mhz ? held : out;
+    const bool wrote =
+        Write_All(o, hardware, *writer, to, progress, &no_program, &bad_clock);
+    if (!bad_clock.empty()) {
+      err << Program_Name << bad_clock << "\n";
+      return Status_Usage;
+    }
+    if (o.clock_mhz) out << held.str();
+    if (!wrote && !no_program.empty()) {
       out.flush();
       err << Program_Name << no_program << "\n";
       return Status_No_Program;

@@ -134,7 +134,7 @@ std::string Nanoseconds_Text(int ps) {
   return Number_Text(tenths / 10) + "." + Number_Text(tenths % 10);
 }
 
-std::string Fabric_Text(const Exact_Division& division) {
+std::string Fabric_Text(const Exact_Division& division, bool staged) {
   if (!division.on_fabric) return std::string();
   const Fabric fabric = division.on_fabric->fabric;
   const Fabric_Estimate& estimate = division.on_fabric->estimate;
@@ -147,9 +147,10 @@ std::string Fabric_Text(const Exact_Division& division) {
                            "step")
           : std::string("Shift and add");
   return text + "; on " + Fabric_Title(fabric) + " an estimated " +
-         Count_Text(estimate.cells, fabric == Fabric::Ice40 ? "logic cell"
-                                                            : "LUT") +
-         ", a " + Nanoseconds_Text(estimate.delay_ps) + " ns path";
+         Count_Text(estimate.cells,
+                    fabric == Fabric::Ice40 ? "logic cell" : "LUT") +
+         (staged ? std::string()
+                 : ", a " + Nanoseconds_Text(estimate.delay_ps) + " ns path");
 }
 
 std::string Proof_Text(const Exact_Division& division) {

@@ -39,8 +39,9 @@ std::string Exact_Headline(const Exact_Division& division);
 const char* Architecture_Name(const Exact_Division& division);
 // For a division made for an FPGA: "Long division in radix 4 by lookup
 // tables, 7 steps; on iCE40 an estimated 29 logic cells, a 9.5 ns path",
-// or "Shift and add; on ..."; empty for any other.
-std::string Fabric_Text(const Exact_Division& division);
+// or "Shift and add; on ..."; empty for any other. Staged (its stages'
+// delays said after it), without the path.
+std::string Fabric_Text(const Exact_Division& division, bool staged = false);
 // The bits of the r port: all of x's, or made for an FPGA only those a
 // remainder can have (|r| < d, and a sign bit for signed x), so that the
 // synthesiser keeps no register and no wire for the others.

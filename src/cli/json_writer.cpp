@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/descriptions.h"
+#include "cli/division_stages.h"
 #include "cli/number_text.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
@@ -200,6 +201,14 @@ class Json_Writer : public Writer {
       Append_Field(line_, "cells", division.on_fabric->estimate.cells);
       Append_Field(line_, "delay_ns",
                    division.on_fabric->estimate.delay_ps / 1000.0);
+      if (hardware_.clock_mhz) {
+        // The stages --clock takes, and each one's delay between registers.
+        const Division_Stages stages = Stages_Of(hardware_, division);
+        Append_Field(line_, "stages", stages.hardware.stages);
+        std::vector<double> ns;
+        for (const int ps : stages.stage_ps) ns.push_back(ps / 1000.0);
+        Append_Numbers(line_, "stage_ns", ns);
+      }
     }
     Append_Key(line_, "proof");
     Append_String(line_, Proof_Name(division.proof));

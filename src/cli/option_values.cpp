@@ -116,6 +116,37 @@ std::string Parse_Format(std::string_view text, Format& format) {
          " (text, json, csv, c, verilog, vhdl or dot)";
 }
 
+// Digits with at most one point, a digit on either side of it, and an
+// optional sign: no exponent, no inf or nan.
+std::string Parse_Clock(std::string_view text, double& mhz) {
+  constexpr double Least = 0.001, Most = 100000;
+  std::string_view digits = text;
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+'))
+    digits.remove_prefix(1);
+  bool any = false, point = false;
+  for (const char c : digits) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+    } else {
+      any = false;
+      break;
+    }
+  }
+  if (!any) return "--clock: " + Quoted(text) + " is not a number of MHz";
+  double value = 0;
+  const auto [ptr, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                      std::chars_format::fixed);
+  if (text[0] == '-') value = -value;
+  if (ptr != digits.data() + digits.size() || ec != std::errc() ||
+      !(value >= Least && value <= Most))
+    return "--clock must be from 0.001 to 100000 MHz, not " + Shown(text);
+  mhz = value;
+  return "";
+}
+
 // A number, or an inclusive range A-B of them, within [least, most]; what
 // names the operand ("divisor", "--multiply") in the messages.
 std::string Parse_Range(const std::string& what, std::string_view text,

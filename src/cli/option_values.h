@@ -40,6 +40,9 @@ std::string Parse_Precision(const char* text, float& value);
 
 std::string Parse_Format(std::string_view text, Format& format);
 
+// --clock: a frequency in MHz above 0, digits with at most one point.
+std::string Parse_Clock(std::string_view text, double& mhz);
+
 // A number, or an inclusive range A-B of them, within [least, most]; what
 // names the operand ("divisor", "--multiply") in the messages.
 std::string Parse_Range(const std::string& what, std::string_view text,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/option_values.h"
+#include "cli/pipeline.h"
 #include "core/error_analysis.h"
 #include "core/product/constant_list.h"
 #include "core/product/fir_filter.h"
@@ -33,11 +34,12 @@ constexpr int Round_Option = 264;
 constexpr int Frac_Option = 265;
 constexpr int Depth_Option = 266;
 constexpr int Fir_Option = 267;
+constexpr int Clock_Option = 268;
 constexpr int Max_List_Bits = 32;
 constexpr int Max_Depth = 64;
 constexpr int Max_Frac = 32;
 constexpr int Max_Scaled_Bits = 32;
-constexpr int Max_Stages = 64;
+constexpr int Max_Stages = Most_Stages;
 
 const option Long_Options[] = {
     {"terms", required_argument, nullptr, 'n'},
@@ -52,6 +54,7 @@ const option Long_Options[] = {
     {"valid", no_argument, nullptr, Valid_Option},
     {"reset", no_argument, nullptr, Reset_Option},
     {"fpga", required_argument, nullptr, Fpga_Option},
+    {"clock", required_argument, nullptr, Clock_Option},
     {"arch", required_argument, nullptr, Arch_Option},
     {"multiply", required_argument, nullptr, 'm'},
     {"adders", no_argument, nullptr, Adders_Option},
@@ -182,10 +185,18 @@ std::string Check_Combination(Options& o, bool terms_given, bool stages_given,
   if (o.arch_given && !o.fpga) {
     return "--arch needs --fpga";
   }
+  // The clock chooses the stages, on the fabric's estimate.
+  if (o.clock_mhz && !o.fpga) {
+    return "--clock needs --fpga";
+  }
+  if (o.clock_mhz && stages_given) {
+    return "--clock and --stages cannot be used together";
+  }
   // Without registers there is no state for rst to clear; a filter
-  // always has its delay line.
-  if (o.reset && o.kind != Request_Kind::Filter && (!o.valid || o.stages == 0)) {
-    return "--reset needs --valid and --stages N with N > 0";
+  // always has its delay line, and --clock then takes a stage at least.
+  if (o.reset && o.kind != Request_Kind::Filter &&
+      (!o.valid || (o.stages == 0 && !o.clock_mhz))) {
+    return "--reset needs --valid and --stages N with N > 0, or --clock";
   }
   if (shared) return Check_Shared(o);
   if (o.kind == Request_Kind::Multiply) {
@@ -290,6 +301,12 @@ Parsed_Options Parse_Options(int argc, char** argv) {
         error = Parse_In_Range("--stages", optarg, 0, Max_Stages, value);
         o.stages = static_cast<int>(value);
         break;
+      case Clock_Option: {
+        double mhz = 0;
+        error = Parse_Clock(optarg, mhz);
+        o.clock_mhz = mhz;
+        break;
+      }
       case Valid_Option:
         o.valid = true;
         break;

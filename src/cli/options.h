@@ -43,6 +43,7 @@ struct Options {
   bool valid = false;  // --valid: in_valid and out_valid through them
   bool reset = false;  // --reset: rst clears the valid bits
   std::optional<Fabric> fpga;  // --fpga: the FPGA the hardware is for
+  std::optional<double> clock_mhz;  // --clock: stages for this clock
   bool arch_given = false;
   Architecture arch = Architecture::Auto;  // --arch
   bool adders = false;  // --adders: fewest adders in products, shifts free

@@ -65,45 +65,117 @@ Program Carry_Chains_Apart(const Program& program,
   return out;
 }
 
-// The linear partition: the statements split, in order, into at most
-// stages + 1 runs whose largest sum of carry depths is the least possible;
-// among those, each bank as early as it can be. The remaining banks go at
-// the end.
-Pipeline Plan_Pipeline(const Program& program, int stages,
-                       const std::vector<std::size_t>& outputs,
-                       std::optional<Fabric> fabric) {
-  const std::size_t count = program.statements.size();
-  std::vector<int> weight(count);
-  for (std::size_t s = 0; s < count; ++s)
-    weight[s] = fabric ? Statement_Delay_Ps(program, s, *fabric)
-                       : Carry_Depth(program.statements[s]);
-  const std::size_t runs = std::min<std::size_t>(static_cast<std::size_t>(stages) + 1, count);
-  // best[k][i]: the least largest run over statements [0, i) in k runs.
-  constexpr int Infinite = std::numeric_limits<int>::max();
-  std::vector<std::vector<int>> best(runs + 1, std::vector<int>(count + 1, Infinite));
-  std::vector<std::vector<std::size_t>> from(runs + 1, std::vector<std::size_t>(count + 1, 0));
-  best[0][0] = 0;
+namespace {
+
+// The linear partition: best[k][i] is the least largest cost of a run
+// over statements [0, i) split, in order, into k runs, from[k][i] where
+// the last of them starts; cost(j, i) is that of statements [j, i).
+struct Partition {
+  std::vector<std::vector<long long>> best;
+  std::vector<std::vector<std::size_t>> from;
+};
+
+template <typename Cost>
+Partition Partition_Runs(std::size_t count, std::size_t runs,
+                         const Cost& cost) {
+  constexpr long long Infinite = std::numeric_limits<long long>::max();
+  Partition t;
+  t.best.assign(runs + 1, std::vector<long long>(count + 1, Infinite));
+  t.from.assign(runs + 1, std::vector<std::size_t>(count + 1, 0));
+  t.best[0][0] = 0;
   for (std::size_t k = 1; k <= runs; ++k) {
     for (std::size_t i = 1; i <= count; ++i) {
-      int run = 0;
       for (std::size_t j = i; j-- > 0;) {
-        run += weight[j];
-        if (best[k - 1][j] == Infinite) continue;
-        const int largest = std::max(best[k - 1][j], run);
-        if (largest < best[k][i]) {
-          best[k][i] = largest;
-          from[k][i] = j;
+        if (t.best[k - 1][j] == Infinite) continue;
+        const long long largest = std::max(t.best[k - 1][j], cost(j, i));
+        if (largest < t.best[k][i]) {
+          t.best[k][i] = largest;
+          t.from[k][i] = j;
         }
       }
     }
   }
+  return t;
+}
+
+// The cost of each run of statements: on a fabric the longest path through
+// it (Run_Delays_Ps), else the sum of its carry depths.
+struct Run_Cost {
+  std::vector<std::vector<int>> delays;  // on a fabric
+  std::vector<long long> depths;         // else: prefix sums
+  long long operator()(std::size_t j, std::size_t i) const {
+    if (!delays.empty()) return delays[j][i - 1 - j];
+    return depths[i] - depths[j];
+  }
+};
+
+Run_Cost Cost_Of_Runs(const Program& program,
+                      const std::vector<Fabric_Output>& outputs,
+                      std::optional<Fabric> fabric) {
+  Run_Cost cost;
+  if (fabric) {
+    cost.delays = Run_Delays_Ps(program, *fabric, outputs);
+    return cost;
+  }
+  cost.depths.push_back(0);
+  for (const Statement& statement : program.statements)
+    cost.depths.push_back(cost.depths.back() + Carry_Depth(statement));
+  return cost;
+}
+
+// The program with its carry chains apart, and its outputs there.
+Program Apart(const Program& p, const std::vector<Fabric_Output>& outputs,
+              std::vector<Fabric_Output>* flat_outputs) {
+  std::vector<std::size_t> final_statement;
+  Program flat = Carry_Chains_Apart(p, &final_statement);
+  flat_outputs->clear();
+  for (const Fabric_Output& o : outputs)
+    flat_outputs->push_back({final_statement[o.statement], o.bits});
+  return flat;
+}
+
+// Each stage's delay between registers for the banks after `cuts`
+// statements: its longest run, with the margin and the registers' own
+// delay.
+std::vector<int> Delays_Of(const Run_Cost& cost, std::size_t count,
+                           const std::vector<std::size_t>& cuts,
+                           Fabric fabric) {
+  std::vector<int> delays;
+  std::size_t start = 0;
+  for (std::size_t bank = 0; bank <= cuts.size(); ++bank) {
+    const std::size_t end = bank < cuts.size() ? cuts[bank] : count;
+    const long long logic = end > start ? cost(start, end) : 0;
+    delays.push_back(Between_Registers_Ps(static_cast<int>(logic), fabric));
+    start = end;
+  }
+  return delays;
+}
+
+// Whether a delay fits the clock's period.
+bool Fits(long long delay_ps, double mhz) {
+  return static_cast<double>(delay_ps) * mhz <= 1e6;
+}
+
+}  // namespace
+
+// Among the partitions into at most stages + 1 runs of the least largest
+// cost, the one with the fewest runs, each bank as early as it can be. The
+// remaining banks go at the end.
+Pipeline Plan_Pipeline(const Program& program, int stages,
+                       const std::vector<Fabric_Output>& outputs,
+                       std::optional<Fabric> fabric) {
+  const std::size_t count = program.statements.size();
+  const std::size_t runs =
+      std::min<std::size_t>(static_cast<std::size_t>(stages) + 1, count);
+  const Partition t =
+      Partition_Runs(count, runs, Cost_Of_Runs(program, outputs, fabric));
   std::size_t use = 1;
   for (std::size_t k = 1; k <= runs; ++k)
-    if (best[k][count] < best[use][count]) use = k;
+    if (t.best[k][count] < t.best[use][count]) use = k;
   Pipeline pipeline;
   std::size_t i = count;
   for (std::size_t k = use; k > 1; --k) {
-    i = from[k][i];
+    i = t.from[k][i];
     pipeline.cuts.push_back(i);
   }
   std::reverse(pipeline.cuts.begin(), pipeline.cuts.end());
@@ -119,7 +191,7 @@ Pipeline Plan_Pipeline(const Program& program, int stages,
       if (n.op == Op::Input) last_x = std::max(last_x, s + 1);
     }
   }
-  for (const std::size_t s : outputs) last_read[s] = count + 1;
+  for (const Fabric_Output& o : outputs) last_read[o.statement] = count + 1;
   for (const std::size_t cut : pipeline.cuts) {
     std::vector<bool> carried(count, false);
     for (std::size_t s = 0; s < cut; ++s) carried[s] = last_read[s] > cut;
@@ -129,8 +201,48 @@ Pipeline Plan_Pipeline(const Program& program, int stages,
   return pipeline;
 }
 
+std::vector<int> Stage_Delays_Ps(const Program& p, int stages,
+                                 const std::vector<Fabric_Output>& outputs,
+                                 Fabric fabric) {
+  std::vector<Fabric_Output> flat_outputs;
+  const Program flat = Apart(p, outputs, &flat_outputs);
+  const Pipeline pipeline = Plan_Pipeline(flat, stages, flat_outputs, fabric);
+  return Delays_Of(Cost_Of_Runs(flat, flat_outputs, fabric),
+                   flat.statements.size(), pipeline.cuts, fabric);
+}
+
+// One partition table up to Most_Stages + 1 runs gives the longest stage
+// of every number of stages at once: at N stages, the least over at most
+// N + 1 runs, as Plan_Pipeline places them.
+Clock_Fit Fit_Clock(const Program& p, const std::vector<Fabric_Output>& outputs,
+                    Fabric fabric, double mhz, int least_stages) {
+  std::vector<Fabric_Output> flat_outputs;
+  const Program flat = Apart(p, outputs, &flat_outputs);
+  const std::size_t count = flat.statements.size();
+  const Run_Cost cost = Cost_Of_Runs(flat, flat_outputs, fabric);
+  const std::size_t runs =
+      std::min<std::size_t>(static_cast<std::size_t>(Most_Stages) + 1, count);
+  const Partition t = Partition_Runs(count, runs, cost);
+  Clock_Fit fit;
+  long long longest = std::numeric_limits<long long>::max();
+  for (int n = 0; n <= Most_Stages; ++n) {
+    const std::size_t k = static_cast<std::size_t>(n) + 1;
+    if (k <= runs) longest = std::min(longest, t.best[k][count]);
+    if (count == 0) longest = 0;
+    const int stage = Between_Registers_Ps(static_cast<int>(longest), fabric);
+    if (n >= least_stages && !fit.fits && Fits(stage, mhz)) {
+      fit.fits = true;
+      fit.stages = n;
+    }
+    fit.fastest_ps = stage;
+  }
+  if (!fit.fits) fit.stages = Most_Stages;
+  fit.stage_ps = Stage_Delays_Ps(p, fit.stages, outputs, fabric);
+  return fit;
+}
+
 Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
-                               const std::vector<std::size_t>& outputs,
+                               const std::vector<Fabric_Output>& outputs,
                                const std::string& x,
                                std::optional<Fabric> fabric) {
   Staged_Datapath datapath;
@@ -144,8 +256,9 @@ Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
       final_statement.push_back(s);
   }
   const Program& flat = datapath.program;
-  std::vector<std::size_t> flat_outputs;
-  for (const std::size_t o : outputs) flat_outputs.push_back(final_statement[o]);
+  std::vector<Fabric_Output> flat_outputs;
+  for (const Fabric_Output& o : outputs)
+    flat_outputs.push_back({final_statement[o.statement], o.bits});
   const Pipeline pipeline = Plan_Pipeline(flat, stages, flat_outputs, fabric);
   const std::vector<std::string> names = Numbered_Names(flat);
   std::vector<std::string> seen = names;
@@ -177,6 +290,5 @@ Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
     datapath.results.push_back(seen[final_statement[t]]);
   return datapath;
 }
-
 
 }  // namespace shiftdiv

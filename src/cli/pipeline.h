@@ -42,13 +42,47 @@ int Carry_Depth(const Statement& statement);
 Program Carry_Chains_Apart(const Program& program,
                            std::vector<std::size_t>* final_statement);
 
+// Statements as outputs of all the given bits.
+inline std::vector<Fabric_Output> All_Bits(
+    const std::vector<std::size_t>& statements, int bits) {
+  std::vector<Fabric_Output> outputs;
+  for (const std::size_t s : statements) outputs.push_back({s, bits});
+  return outputs;
+}
+
+// The most register stages a datapath may have (--stages, --clock).
+constexpr int Most_Stages = 64;
+
 // The registers of a datapath with `stages` stages whose outputs are the
-// given statements: cuts between statements that minimise the largest sum
-// of carry depths between two banks, or on a fabric of the statements'
-// delays there.
+// given statements (and bits of them, which only the fabric's delays
+// read): cuts between statements that minimise the largest sum of carry
+// depths between two banks, or on a fabric the longest path between two
+// banks (Run_Delays_Ps).
 Pipeline Plan_Pipeline(const Program& program, int stages,
-                       const std::vector<std::size_t>& outputs,
+                       const std::vector<Fabric_Output>& outputs,
                        std::optional<Fabric> fabric = std::nullopt);
+
+// The estimated delay of each of the stages + 1 paths between registers
+// of p's datapath with `stages` register stages on the fabric, laid out as
+// Stage_Datapath lays it out clocked: from x to the first bank, between
+// banks, from the last bank to the outputs, each as Between_Registers_Ps
+// makes it of its logic, as if x came from a register and the outputs went
+// to one.
+std::vector<int> Stage_Delays_Ps(const Program& p, int stages,
+                                 const std::vector<Fabric_Output>& outputs,
+                                 Fabric fabric);
+
+// The fewest register stages, at least least_stages and at most
+// Most_Stages, whose every stage (Stage_Delays_Ps) fits a clock of mhz.
+struct Clock_Fit {
+  bool fits = false;
+  int stages = 0;             // the fewest that fit; Most_Stages if none
+  std::vector<int> stage_ps;  // each stage's delay with that many
+  int fastest_ps = 0;         // the longest stage at Most_Stages: the
+                              // shortest period any number reaches
+};
+Clock_Fit Fit_Clock(const Program& p, const std::vector<Fabric_Output>& outputs,
+                    Fabric fabric, double mhz, int least_stages = 0);
 
 // A datapath laid out for a writer: the statements stage by stage, each
 // with the names its stage reads x and every value under, and between the
@@ -78,7 +112,7 @@ struct Staged_Datapath {
 // one stage) whose outputs are the given statements of p; x is read as
 // `x` before the first bank.
 Staged_Datapath Stage_Datapath(const Program& p, int stages, bool clocked,
-                               const std::vector<std::size_t>& outputs,
+                               const std::vector<Fabric_Output>& outputs,
                                const std::string& x,
                                std::optional<Fabric> fabric = std::nullopt);
 

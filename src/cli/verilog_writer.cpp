@@ -8,6 +8,7 @@
 
 #include "cli/code_names.h"
 #include "cli/descriptions.h"
+#include "cli/division_stages.h"
 #include "cli/pipeline.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
@@ -30,7 +31,8 @@ std::string Sized(int bits, std::uint64_t value) {
 
 class Verilog_Writer : public Writer {
  public:
-  explicit Verilog_Writer(const Hardware& hardware) : hardware_(hardware) {}
+  explicit Verilog_Writer(const Hardware& hardware)
+      : given_(hardware), hardware_(hardware) {}
 
   // One file holds many modules, none instantiating another, so neither
   // the rule that a file is named after its module nor the one that it has
@@ -71,11 +73,18 @@ class Verilog_Writer : public Writer {
                                        division.divisor, division.bits);
     if (!written_.insert(name).second) return;
     const Program& p = division.program;
+    // Its own stages with a clock: the hardware of this module.
+    const Division_Stages stages = Stages_Of(given_, division);
+    hardware_ = stages.hardware;
     const std::string kind = division.is_signed ? "wire signed " : "wire ";
     const std::string port = kind + Bus(division.bits);
     const int r_bits = Remainder_Port_Bits(division);
     const std::string fabric =
-        division.on_fabric ? "\n// " + Fabric_Text(division) + "." : "";
+        division.on_fabric
+            ? "\n// " +
+                  Commented(Fabric_Text(division, !stages.stage_ps.empty()) +
+                            "." + Stage_Delay_Text(stages))
+            : "";
     out << "\n// " << Exact_Headline(division) << ", exact for every x,\n// "
         << Proof_Text(division) << ". " << Exact_Cost(division) << "."
         << fabric << Latency_Text() << "\nmodule " << name << " (\n"
@@ -92,9 +101,7 @@ class Verilog_Writer : public Writer {
     const bool unused = wider || r_bits < p.width || !p.tables.empty();
     if (unused) out << "    // verilator lint_off UNUSEDSIGNAL\n";
     const std::vector<std::string> wires =
-        Wires(out, p, {division.layout.quotient_end - 1,
-                       p.statements.size() - 1},
-              Fabric_Of(division));
+        Wires(out, p, Fabric_Ports(division), Fabric_Of(division));
     const std::string low = wider ? Bus(division.bits) : std::string();
     out << "    assign q = " << wires[division.layout.quotient_end - 1] << low
         << ";\n"
@@ -118,7 +125,7 @@ class Verilog_Writer : public Writer {
         << "    output " << kind << Bus(p.width) << " p" << Control_Output()
         << "\n);\n";
     const std::vector<std::string> wires =
-        Wires(out, p, {p.statements.size() - 1});
+        Wires(out, p, {{p.statements.size() - 1, p.width}});
     out << "    assign p = " << wires.back() << ";\n";
     Valid(out);
     out << "endmodule\n";
@@ -135,13 +142,13 @@ class Verilog_Writer : public Writer {
         << Latency_Text() << "\nmodule " << name << " (\n" << Control_Inputs()
         << "    input  wire " << (p.input_signed ? "signed " : "")
         << Bus(p.input_bits) << " x";
-    std::vector<std::size_t> statements;
+    std::vector<Fabric_Output> statements;
     bool narrow = false;
     for (std::size_t i = 0; i < p.outputs.size(); ++i) {
       const Output& o = p.outputs[i];
       out << ",\n    output wire " << (o.is_signed ? "signed " : "") << Bus(o.bits)
           << " p" << i;
-      statements.push_back(o.statement);
+      statements.push_back({o.statement, o.bits});
       narrow = narrow || o.bits < p.width;
     }
     out << Control_Output() << "\n);\n";
@@ -176,7 +183,8 @@ class Verilog_Writer : public Writer {
         << "\n);\n";
     std::vector<std::size_t> products;
     const Program block = Product_Block(filter, &products);
-    const std::vector<std::string> wires = Wires(out, block, products);
+    const std::vector<std::string> wires =
+        Wires(out, block, All_Bits(products, block.width));
     const std::vector<std::string> names = Numbered_Names(p);
     for (const Register& reg : p.registers) {
       out << "    reg  " << Bus(reg.bits) << " " << reg.name << " = "
@@ -246,7 +254,7 @@ class Verilog_Writer : public Writer {
     const bool wider = p.width > product.result_bits;
     if (wider) out << "    // verilator lint_off UNUSEDSIGNAL\n";
     const std::vector<std::string> wires =
-        Wires(out, p, {p.statements.size() - 1});
+        Wires(out, p, {{p.statements.size() - 1, product.result_bits}});
     out << "    assign y = " << wires.back()
         << (wider ? Bus(product.result_bits) : std::string()) << ";\n";
     if (wider) out << "    // verilator lint_on UNUSEDSIGNAL\n";
@@ -306,7 +314,7 @@ class Verilog_Writer : public Writer {
   // sits between the stages Plan_Pipeline chooses, sK_<wire> holding a
   // value for stage K; the names returned are those the last stage sees.
   std::vector<std::string> Wires(std::ostream& out, const Program& p,
-                                 const std::vector<std::size_t>& outputs,
+                                 const std::vector<Fabric_Output>& outputs,
                                  std::optional<Fabric> fabric = std::nullopt) {
     Tables(out, p);
     Expression_Style style;
@@ -381,7 +389,8 @@ class Verilog_Writer : public Writer {
     }
   }
 
-  Hardware hardware_;
+  const Hardware given_;  // as the command line gave it
+  Hardware hardware_;     // the current result's
   std::set<std::string> written_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "cli/code_names.h"
 #include "cli/descriptions.h"
+#include "cli/division_stages.h"
 #include "cli/pipeline.h"
 #include "cli/program_text.h"
 #include "cli/writer.h"
@@ -41,7 +42,8 @@ void Comment(std::ostream& out, const std::string& text) {
 
 class Vhdl_Writer : public Writer {
  public:
-  explicit Vhdl_Writer(const Hardware& hardware) : hardware_(hardware) {}
+  explicit Vhdl_Writer(const Hardware& hardware)
+      : given_(hardware), hardware_(hardware) {}
 
   void Begin(std::ostream& out, Request_Kind, Target, bool is_signed) override {
     out << "-- " << Generated_By(is_signed) << "\n";
@@ -80,11 +82,17 @@ class Vhdl_Writer : public Writer {
                                        division.divisor, division.bits);
     if (!written_.insert(name).second) return;
     const Program& p = division.program;
-    Comment(out, Exact_Headline(division) + ", exact for every x,\n" +
-                     Proof_Text(division) + ". " + Exact_Cost(division) + "." +
-                     (division.on_fabric ? "\n" + Fabric_Text(division) + "."
-                                         : std::string()) +
-                     Latency_Text());
+    // Its own stages with a clock: the hardware of this entity.
+    const Division_Stages stages = Stages_Of(given_, division);
+    hardware_ = stages.hardware;
+    Comment(out,
+            Exact_Headline(division) + ", exact for every x,\n" +
+                Proof_Text(division) + ". " + Exact_Cost(division) + "." +
+                (division.on_fabric
+                     ? "\n" + Fabric_Text(division, !stages.stage_ps.empty()) +
+                           "." + Stage_Delay_Text(stages)
+                     : std::string()) +
+                Latency_Text());
     const char* kind = division.is_signed ? "signed" : "unsigned";
     const std::string port = Vector(kind, division.bits);
     const int r_bits = Remainder_Port_Bits(division);
@@ -92,8 +100,7 @@ class Vhdl_Writer : public Writer {
     const std::size_t quotient = division.layout.quotient_end - 1;
     Body body;
     const std::vector<std::string> signals =
-        Signals(body, p, {quotient, p.statements.size() - 1},
-                Fabric_Of(division));
+        Signals(body, p, Fabric_Ports(division), Fabric_Of(division));
     // The results are the low bits of the last values, which a signed
     // program computes in the width of C's work type; a narrow r takes
     // only the bits a remainder has.
@@ -121,7 +128,7 @@ class Vhdl_Writer : public Writer {
     Open(out, name, Vector(kind, p.input_bits), {{"p", Vector(kind, p.width)}});
     Body body;
     const std::vector<std::string> signals =
-        Signals(body, p, {p.statements.size() - 1});
+        Signals(body, p, {{p.statements.size() - 1, p.width}});
     body.assignments += "  p <= " + std::string(product.is_signed ? "signed(" : "") +
                         signals.back() + (product.is_signed ? ")" : "") + ";\n";
     Finish(out, body);
@@ -137,11 +144,11 @@ class Vhdl_Writer : public Writer {
                      Adder_Cost_Text(list.ops, list.adders, list.depth) + "." +
                      Latency_Text());
     std::vector<Port> ports;
-    std::vector<std::size_t> statements;
+    std::vector<Fabric_Output> statements;
     for (std::size_t i = 0; i < p.outputs.size(); ++i) {
       const Output& o = p.outputs[i];
       ports.push_back({"p" + Number_Text(i), Vector(o.is_signed ? "signed" : "unsigned", o.bits)});
-      statements.push_back(o.statement);
+      statements.push_back({o.statement, o.bits});
     }
     Open(out, name, Vector(p.input_signed ? "signed" : "unsigned", p.input_bits), ports);
     Body body;
@@ -169,7 +176,8 @@ class Vhdl_Writer : public Writer {
     std::vector<std::size_t> products;
     const Program block = Product_Block(filter, &products);
     Body body;
-    const std::vector<std::string> signals = Signals(body, block, products);
+    const std::vector<std::string> signals =
+        Signals(body, block, All_Bits(products, block.width));
     const std::vector<std::string> names = Numbered_Names(p);
     const std::string type = Vector("unsigned", p.width);
     const std::string width = Number_Text(p.width);
@@ -238,7 +246,7 @@ class Vhdl_Writer : public Writer {
          {{"y", Vector(kind, product.result_bits)}});
     Body body;
     const std::vector<std::string> signals =
-        Signals(body, p, {p.statements.size() - 1});
+        Signals(body, p, {{p.statements.size() - 1, product.result_bits}});
     // y is the low bits of the program's last word.
     const std::string low =
         p.width > product.result_bits
@@ -339,9 +347,9 @@ class Vhdl_Writer : public Writer {
   // with zeros or with its sign. Pipelined, a bank of registers sits
   // between the stages Plan_Pipeline chooses, sK_<signal> holding a value
   // for stage K. Returns the names the last stage sees.
-  std::vector<std::string> Signals(Body& body, const Program& p,
-                                   const std::vector<std::size_t>& outputs,
-                                   std::optional<Fabric> fabric = std::nullopt) {
+  std::vector<std::string> Signals(
+      Body& body, const Program& p, const std::vector<Fabric_Output>& outputs,
+      std::optional<Fabric> fabric = std::nullopt) {
     const std::string type = Vector("unsigned", p.width);
     const std::string width = Number_Text(p.width);
     Tables(body, p);
@@ -435,7 +443,8 @@ class Vhdl_Writer : public Writer {
     }
   }
 
-  Hardware hardware_;
+  const Hardware given_;  // as the command line gave it
+  Hardware hardware_;     // the current result's
   std::set<std::string> written_;
 };
 

@@ -4,6 +4,7 @@
 #define SHIFTDIV_WRITER_H
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -56,6 +57,9 @@ struct Hardware {
   int stages = 0;
   bool valid = false;
   bool reset = false;  // a synchronous rst clears the valid bits
+  // --clock: a division made for a fabric takes the fewest stages whose
+  // every stage fits it (Stages_Of), in place of `stages`.
+  std::optional<double> clock_mhz;
   // Anything but the plain combinational block.
   bool Clocked() const { return stages > 0 || valid; }
 };

@@ -46,9 +46,19 @@ struct Fabric_Output {
 Fabric_Estimate Estimate_On_Fabric(const Program& program, Fabric fabric,
                                    const std::vector<Fabric_Output>& outputs);
 
-// The delay of statement s alone, reading the statements before it as
-// registers: where a register bank pays to go.
-int Statement_Delay_Ps(const Program& program, std::size_t s, Fabric fabric);
+// The logic of every run of statements between two banks of registers:
+// runs[j][k] is the longest path through statements j to j + k, those
+// before j read as registers, the bits followed as Estimate_On_Fabric
+// follows them. O(statements^2) walks of one statement.
+std::vector<std::vector<int>> Run_Delays_Ps(
+    const Program& program, Fabric fabric,
+    const std::vector<Fabric_Output>& outputs);
+
+// The delay of a stage between two registers whose logic takes logic_ps
+// (Run_Delays_Ps): the logic with the fabric's margin for what placement
+// and synthesis add to it, and the first register's clock-to-out and the
+// second's setup. Monotone in logic_ps.
+int Between_Registers_Ps(int logic_ps, Fabric fabric);
 
 }  // namespace shiftdiv
 

@@ -8,8 +8,9 @@ GHDL) with a new x every clock cycle: the outputs N cycles later must be
 those of that x, with out_valid set, for every x of 10 bits; and the 32-bit
 x / 10 with no stages, 4 and 9 on its extremes and 2,000 pseudo-random x.
 The same for designs made with --fpga, long divisions by tables among them,
-whose r has only the bits of a remainder. Each design is also linted (verilator --lint-only -Wall, or GHDL with all
-its warnings). With --reset, out_valid must be 0 from the first reset on,
+whose r has only the bits of a remainder; one of them also as --clock makes
+it, with the stages its JSON names. Each design is also linted (verilator
+--lint-only -Wall, or GHDL with all its warnings). With --reset, out_valid must be 0 from the first reset on,
 and a reset must drop the x in flight.
 
 Exits 77 (skipped) when a tool is missing.
@@ -33,6 +34,8 @@ SIGNED = [7, 10]
 FPGA = [("ice40", "table", False, 3), ("ice40", "auto", False, 10),
         ("xilinx7", "table", False, 100), ("ice40", "table", True, 7),
         ("xilinx7", "auto", True, 10)]
+# The first FPGA case is also made by --clock at this frequency (MHz).
+CLOCK = 400
 
 
 def wide_inputs():
@@ -48,8 +51,9 @@ def wide_inputs():
 
 def cases(exe):
     """(tag, shiftdiv arguments, entity, signedness of x, the stages to
-    try, expected outputs of x, the output ports and their widths, the
-    inputs: None for every x of BITS bits)."""
+    try (a number for --stages, or ("clock", MHz) for --clock), expected
+    outputs of x, the output ports and their widths, the inputs: None for
+    every x of BITS bits)."""
     found = []
     for signed in (False, True):
         for d in SIGNED if signed else EXACT:
@@ -70,9 +74,12 @@ def cases(exe):
         def want(x, d=d, signed=signed, r_bits=r_bits):
             qr = truncated(x, d, BITS) if signed else {"q": x // d, "r": x % d}
             return {"q": qr["q"], "r": qr["r"] % (1 << r_bits)}
+        stage_counts = list(range(len(steps) + 2))
+        if (fabric, arch, signed, d) == FPGA[0]:
+            stage_counts.append(("clock", CLOCK))
         found.append(("%s_%s_%s%d" % (fabric, arch, "s" if signed else "u", d), args,
                       "shiftdiv_%s_%d_%d" % ("sdiv" if signed else "div", d, BITS),
-                      signed, range(len(steps) + 2), want,
+                      signed, stage_counts, want,
                       [("q", BITS), ("r", r_bits)], None))
     found.append(("table_u10_32",
                   ["--exact", "-b", "32", "--fpga", "xilinx7", "--arch", "table", "10"],
@@ -209,14 +216,23 @@ def check(language, exe, work):
     for tag, args, name, signed, stage_counts, want, outputs, inputs in cases(exe):
         bits = outputs[0][1] if inputs is not None else BITS
         xs = inputs if inputs is not None else list(range(1 << BITS))
-        for stages in stage_counts:
-            source = shiftdiv(exe, args + ["--stages", str(stages), "--valid",
-                                           "-f", language])
+        for count in stage_counts:
+            if isinstance(count, tuple):
+                # --clock chooses the stages; its JSON says how many.
+                timing = ["--clock", str(count[1])]
+                stages = json.loads(shiftdiv(exe, args + timing + ["-f", "json"]) or
+                                    '{"stages": -1}')["stages"]
+                if stages < 1:
+                    fail("%s --clock %d: %d stages, expected some" % (tag, count[1], stages))
+                    continue
+            else:
+                stages, timing = count, ["--stages", str(count)]
+            source = shiftdiv(exe, args + timing + ["--valid", "-f", language])
             bench = (verilog_bench(name, stages, outputs, bits, inputs)
                      if language == "verilog"
                      else vhdl_bench(name, stages, outputs, signed, bits, inputs))
-            label = "%s --stages %d" % (tag, stages)
-            rows = simulate(language, os.path.join(work, "%s_%d" % (tag, stages)),
+            label = "%s %s" % (tag, " ".join(timing))
+            rows = simulate(language, os.path.join(work, "%s_%s" % (tag, "_".join(timing))),
                             label, source, bench)
             designs += 1
             if rows is None:

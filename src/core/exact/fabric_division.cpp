@@ -13,13 +13,9 @@ namespace {
 
 // The estimate of the design's ports: q of B bits, r of a remainder's.
 Exact_Division Placed(Exact_Division division, Fabric fabric) {
-  const Program& p = division.program;
-  const std::vector<Fabric_Output> outputs = {
-      {division.layout.quotient_end - 1, division.bits},
-      {p.statements.size() - 1,
-       Fabric_Remainder_Bits(division.divisor, division.bits, division.is_signed)}};
   division.on_fabric = Exact_Division::On_Fabric{
-      fabric, Estimate_On_Fabric(p, fabric, outputs)};
+      fabric,
+      Estimate_On_Fabric(division.program, fabric, Fabric_Ports(division))};
   return division;
 }
 
@@ -40,6 +36,13 @@ int Remainder_Bits(std::uint64_t divisor) {
 
 int Fabric_Remainder_Bits(std::uint64_t divisor, int bits, bool is_signed) {
   return std::min(bits, Bit_Length(divisor - 1) + (is_signed ? 1 : 0));
+}
+
+std::vector<Fabric_Output> Fabric_Ports(const Exact_Division& division) {
+  return {{division.layout.quotient_end - 1, division.bits},
+          {division.program.statements.size() - 1,
+           Fabric_Remainder_Bits(division.divisor, division.bits,
+                                 division.is_signed)}};
 }
 
 std::optional<Architecture> Architecture_Named(std::string_view name) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/exact/exact_division.h"
 #include "core/fabric_cost.h"
@@ -19,6 +20,10 @@ std::optional<Architecture> Architecture_Named(std::string_view name);
 // The bits of r on a fabric: those a remainder can have (|r| < d, and a
 // sign bit for signed x), at most B.
 int Fabric_Remainder_Bits(std::uint64_t divisor, int bits, bool is_signed);
+
+// q and r as a fabric's ports: their statements, q with the bits of x and
+// r with Fabric_Remainder_Bits.
+std::vector<Fabric_Output> Fabric_Ports(const Exact_Division& division);
 
 // shift_add (a division found by Find_Exact_Division) or a long division of
 // the same divisor, bits and sign, with its estimate on the fabric: with
