@@ -58,6 +58,9 @@ struct Exact_Division {
     Fabric_Estimate estimate;
   };
   std::optional<On_Fabric> on_fabric;
+  // The quotient takes as few operations as the enumeration of every
+  // shorter 8-bit program (Fewest_Row_For) allows.
+  bool fewest_possible = false;
 };
 
 struct Search_Options {
