@@ -49,7 +49,7 @@
 namespace {
 
 constexpr int N = 256;
-constexpr int Most_Length = 8;
+constexpr int Most_Length = 10;
 using Vec = std::array<std::uint32_t, N>;
 
 struct Op {
@@ -103,8 +103,12 @@ struct Target {
 
 std::vector<Target> targets;
 
+// The shortest program found for a target. Of those of one length the one
+// whose first operation comes first in the enumeration is kept, so that
+// the threads' timing does not change the result.
 struct Found {
-  int length = 0;
+  std::atomic<int> length{0};
+  std::atomic<int> first{0};  // the first operation's index
   std::vector<Op> ops;
 };
 std::vector<Found> found;  // per target, length 0 while none
@@ -123,12 +127,22 @@ struct State {
   unsigned used = 0;   // bit i: value i is read by a later operation
   int length = 0;      // the program's length being enumerated
   bool partial = false;  // the newest value holds its samples alone
+  int first = -1;        // the index of the first operation, if taken
 };
 bool any_binary = false;  // some target sought has quotients 0 and 1
 
+// Whether target t needs no more search from s: found shorter, or at this
+// length from an earlier first operation.
+bool Done(const State& s, int t) {
+  const int length = found[t].length.load(std::memory_order_relaxed);
+  return length != 0 &&
+         (length < s.length || found[t].first.load(std::memory_order_relaxed) <= s.first);
+}
+
 void Record(const State& s, int t, const std::vector<Op>& last) {
   std::lock_guard<std::mutex> hold(found_lock);
-  if (found[t].length != 0) return;
+  if (Done(s, t)) return;
+  found[t].first = s.first;
   found[t].length = s.length;
   found[t].ops.assign(s.ops, s.ops + (s.n - 1));
   found[t].ops.insert(found[t].ops.end(), last.begin(), last.end());
@@ -206,7 +220,7 @@ void Try_Print(const State& s, std::uint64_t print, const Op& last,
   auto it = map.find(print);
   if (it == map.end()) return;
   for (int t : it->second) {
-    if (found[t].length != 0) continue;
+    if (Done(s, t)) continue;
     State scratch = s;
     if (scratch.partial) {
       Apply(scratch, scratch.ops[scratch.n - 2], scratch.vals[scratch.n - 1]);
@@ -257,7 +271,7 @@ void Last_Op(const State& s) {
   // v > c for quotients of 0 and 1: the largest v where q is 0 below the
   // least where it is 1.
   for (int t : any_binary ? active : std::vector<int>{}) {
-    if (!targets[t].binary || found[t].length) continue;
+    if (!targets[t].binary || Done(s, t)) continue;
     std::uint32_t low = 0, high = ~0u;
     for (int i = 0; i < N; ++i)
       (targets[t].q[i] ? high = std::min(high, v[i]) : low = std::max(low, v[i]));
@@ -273,7 +287,7 @@ void Last_Two(const State& s) {
   const Vec& v = s.vals[n];
   if (!unused) {
     for (int t : active) {
-      if (found[t].length) continue;
+      if (Done(s, t)) continue;
       const Vec& q = targets[t].q;
       for (int k = 1; k < 32; ++k) {
         // e = q 2^k - v must spread over less than 2^k; as signed values
@@ -315,7 +329,7 @@ void Last_Two(const State& s) {
       const unsigned left = (unused | 1u << n) & ~(1u << a) & ~(1u << w);
       if (left) continue;
       for (int t : active) {
-        if (found[t].length) continue;
+        if (Done(s, t)) continue;
         const Vec& q = targets[t].q;
         for (int sign = 0; sign < 2; ++sign) {
           std::uint32_t low = 0, high = ~0u;
@@ -349,7 +363,7 @@ void Last_Biased(const State& s, int ops) {
       selector = s.vals[m][i] == (i < 128 ? ~0u : 0u);
     if (!selector) continue;
     for (int t : active) {
-      if (found[t].length) continue;
+      if (Done(s, t)) continue;
       const Vec& q = targets[t].q;
       for (int k = 1; k < 32; ++k) {
         // e = q 2^k - v on each side of 0 must spread over less than 2^k.
@@ -388,6 +402,22 @@ std::uint32_t Largest(const Vec& v) { return *std::max_element(v.begin(), v.end(
 // Tries op as the next operation of s; recurses.
 void Extend(State& s, int depth);
 
+// Takes op, whose value s.vals[s.n] holds (only at the samples when
+// partial), as the next operation and enumerates on from there.
+void Descend(State& s, const Op& op, std::uint64_t hash, int depth, bool partial) {
+  const unsigned saved = s.used;
+  s.used |= 1u << op.a;
+  if (op.code == 'A' || op.code == 'U') s.used |= 1u << op.b;
+  s.hash[s.n] = hash;
+  s.ops[s.n - 1] = op;
+  ++s.n;
+  s.partial = partial;
+  Extend(s, depth + 1);
+  s.partial = false;
+  --s.n;
+  s.used = saved;
+}
+
 void Push(State& s, const Op& op, int depth) {
   Vec& out = s.vals[s.n];
   if (s.length - depth == 2) {
@@ -415,18 +445,8 @@ void Push(State& s, const Op& op, int depth) {
         repeated = repeated || s.vals[i] == out;
       }
     if (repeated) return;
-    const unsigned saved = s.used;
-    s.used |= 1u << op.a;
-    if (op.code == 'A' || op.code == 'U') s.used |= 1u << op.b;
-    s.hash[s.n] = h;
-    s.ops[s.n - 1] = op;
-    ++s.n;
-    s.partial = !any_binary;
     if (any_binary) Apply(s, op, out);
-    Extend(s, depth + 1);
-    s.partial = false;
-    --s.n;
-    s.used = saved;
+    Descend(s, op, h, depth, !any_binary);
     return;
   }
   Apply(s, op, out);
@@ -439,15 +459,7 @@ void Push(State& s, const Op& op, int depth) {
   const int newest = s.n - 1;
   if (newest > 0 && op.a != newest && op.b != newest && h < s.hash[newest])
     return;
-  const unsigned saved = s.used;
-  s.used |= 1u << op.a;
-  if (op.code == 'A' || op.code == 'U') s.used |= 1u << op.b;
-  s.hash[s.n] = h;
-  s.ops[s.n - 1] = op;
-  ++s.n;
-  Extend(s, depth + 1);
-  --s.n;
-  s.used = saved;
+  Descend(s, op, h, depth, false);
 }
 
 // Every operation on the values of s, for the caller to push.
@@ -564,6 +576,7 @@ void Run_Length(int length, unsigned threads) {
     pool.emplace_back([&] {
       State s = root;
       for (std::size_t i; (i = next++) < first.size();) {
+        s.first = static_cast<int>(i);
         Push(s, first[i], 0);
         if (Progress && i % 16 == 0)
           std::fprintf(stderr, "  length %d: %zu of %zu first operations\n", length,
@@ -621,7 +634,7 @@ int main(int argc, char** argv) {
     for (std::uint32_t e : t.q) t.binary = t.binary && e <= 1;
     targets.push_back(t);
   }
-  found.assign(targets.size(), Found{});
+  found = std::vector<Found>(targets.size());
   // A quotient of 0 everywhere (signed d > 128) is the constant: no
   // operations.
   for (std::size_t t = 0; t < targets.size(); ++t)
@@ -666,7 +679,7 @@ int main(int argc, char** argv) {
   const int least_open = std::min(Exhaust_Length, most) + 1;
   for (std::size_t t = 0; t < targets.size(); ++t) {
     const Found& f = found[t];
-    const int length = std::max(f.length, 0);
+    const int length = std::max(f.length.load(), 0);
     const int least = f.length == 0 ? least_open : std::min(length, least_open);
     std::printf("8,%s,%d,%d,%d,%s\n", Signed_Run ? "yes" : "no", targets[t].divisor,
                 least, length, Text(f.ops).c_str());

@@ -31,6 +31,6 @@ echo "signed:"
 python3 bench/fewest_table.py $compare "$out/unsigned.csv" "$out/signed.csv" \
   >src/core/exact/fewest_table.cpp
 for f in "$out/unsigned.csv" "$out/signed.csv"; do
-  awk -F, '{n++; l += $4; if ($5 == $4) {m++; t += $5} else u++}
-    END {printf "  %d divisors: %d at their least (%d operations in all), %d not reached; least in all %d\n", n, m, t, u, l}' "$f"
+  awk -F, '{n++; l += $4; if ($5 > 0) {f++; t += $5}; if ($5 == $4) m++}
+    END {printf "  %d divisors: %d with a program (%d operations in all), %d of them of the least; the least in all %d\n", n, f, t, m, l}' "$f"
 done
