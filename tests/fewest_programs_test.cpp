@@ -59,8 +59,14 @@ TEST(FewestPrograms, TheSearchTakesAndClaimsTheFewest) {
     EXPECT_EQ(found.ops, c.ops);
     EXPECT_EQ(found.fewest_possible, c.fewest);
   }
-  // Past 8 bits there is no table to claim from.
+  // Past 8 bits there is no table to claim from; without the table's
+  // program the search's 7 operations for 35 are not the fewest.
   EXPECT_FALSE(Find_Exact_Division(35, 9, false).fewest_possible);
+  Search_Options own;
+  own.fewest_table = false;
+  const Exact_Division searched = Find_Exact_Division(35, 8, false, own);
+  EXPECT_EQ(searched.ops, 7);
+  EXPECT_FALSE(searched.fewest_possible);
 }
 
 }  // namespace

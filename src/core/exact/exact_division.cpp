@@ -341,7 +341,9 @@ Exact_Division With_Fewest(std::uint64_t divisor, bool is_signed,
                            const Search_Options& options, Exact_Division best) {
   const Fewest_Row* row = Fewest_Row_For(divisor, is_signed);
   if (row == nullptr) return best;
-  if (std::optional<Program> program = Fewest_Quotient(*row)) {
+  std::optional<Program> program;
+  if (options.fewest_table) program = Fewest_Quotient(*row);
+  if (program) {
     Division_Layout layout;
     layout.quotient = program->statements.size() - 1;
     layout.quotient_end = program->statements.size();
