@@ -645,6 +645,7 @@ TEST(ProveExact, LargestValuesBoundEveryValueOfEveryStatement) {
   for (const bool is_signed : {false, true}) {
     Search_Options symbolic;
     symbolic.reciprocal = !is_signed;
+    symbolic.fewest_table = false;  // whose programs are proven by trial
     for (const int bits : {8, 12, 16}) {
       for (const std::uint64_t d : {3u, 7u, 10u, 100u, 641u}) {
         const Exact_Division division =

@@ -201,6 +201,11 @@ std::string Exact_Cost(const Exact_Division& division) {
            " in sequence, the rest wiring";
   std::string text = Count_Text(division.ops, "operation") +
                      " for the quotient, " +
+                     (division.fewest_possible
+                          ? "the fewest operations possible for " +
+                                Width_Text(division.bits, division.is_signed) +
+                                ", "
+                          : std::string()) +
                      Number_Text(division.remainder_ops) +
                      " more for the remainder";
   if (division.target != Target::Generic) {

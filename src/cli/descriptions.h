@@ -74,7 +74,9 @@ std::string Step_Values_Text(const Exact_Division& division);
 // What the steps' ">>>" means, for a program that has one; else empty.
 std::string Arithmetic_Shift_Text(const Program& program);
 
-// "17 operations for the quotient, 4 more for the remainder", and for a
+// "17 operations for the quotient, 4 more for the remainder" (after the
+// quotient's, "the fewest operations possible for unsigned 8-bit x, " where
+// the division says so), and for a
 // target other than the generic one "; on avr an estimated 120 cycles, 40
 // more"
 std::string Exact_Cost(const Exact_Division& division);

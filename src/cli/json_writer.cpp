@@ -182,6 +182,10 @@ class Json_Writer : public Writer {
     line_ += division.program.statements_in_range ? "false," : "true,";
     Append_Field(line_, "ops", division.ops);
     Append_Field(line_, "remainder_ops", division.remainder_ops);
+    if (division.fewest_possible) {
+      Append_Key(line_, "fewest_possible");
+      line_ += "true,";
+    }
     if (division.target != Target::Generic) {
       Append_Key(line_, "target");
       Append_String(line_, Target_Name(division.target));

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/exact/candidates.h"
+#include "core/exact/fewest_programs.h"
+#include "core/exact/fewest_table.h"
 #include "core/exact/long_division_proof.h"
 #include "core/exact/reciprocal.h"
 #include "core/exact/search.h"
@@ -237,7 +239,8 @@ std::vector<std::uint64_t> Largest_By_Trial(const Program& program) {
   std::vector<std::uint64_t> largest(program.statements.size(), 0);
   const Exact_Evaluator evaluator(program);
   const std::int64_t half = std::int64_t{1} << (program.input_bits - 1);
-  for (std::int64_t v = -half; v < half; ++v) {
+  const std::int64_t first = program.input_signed ? -half : 0;
+  for (std::int64_t v = first; v < first + 2 * half; ++v) {
     const Evaluation run = evaluator.Run(Input_Pattern(program, v));
     for (std::size_t s = 0; s < run.values.size(); ++s)
       largest[s] = std::max(largest[s], run.values[s]);
@@ -331,11 +334,60 @@ Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
   return best;
 }
 
+// At 8 bits the enumeration's shortest program, where it costs less than
+// best, once it is right on every input; and whether the quotient then
+// takes the fewest operations the enumeration allows.
+Exact_Division With_Fewest(std::uint64_t divisor, bool is_signed,
+                           const Search_Options& options, Exact_Division best) {
+  const Fewest_Row* row = Fewest_Row_For(divisor, is_signed);
+  if (row == nullptr) return best;
+  std::optional<Program> program;
+  if (options.fewest_table) program = Fewest_Quotient(*row);
+  if (program) {
+    Division_Layout layout;
+    layout.quotient = program->statements.size() - 1;
+    layout.quotient_end = program->statements.size();
+    Append_Remainder(*program, divisor, Remainder_Product(divisor),
+                     options.target);
+    Exact_Division division = Assemble_Division(
+        divisor, 8, is_signed, std::move(*program), layout, options.target);
+    division.proof = Proof::Exhaustive;
+    if (options.target != Target::Generic) {
+      division.largest = Largest_By_Trial(division.program);
+      Cost_In_Narrow_Types(division);
+    }
+    if (Cheaper(division.cost, division.remainder_cost, division.ops, best) &&
+        Prove_Exact(division, Proof::Exhaustive))
+      best = std::move(division);
+  }
+  // Where a program outside the rows' model reaches the quotient (the
+  // search's comparisons), it is still the fewest when every shorter
+  // program was tried.
+  best.fewest_possible =
+      best.ops <= row->least &&
+      (best.ops == row->least || best.ops <= Fewest_All_Tried() + 1);
+  return best;
+}
+
+Exact_Division Search_Exact_Division(std::uint64_t divisor, int bits,
+                                     bool is_signed,
+                                     const Search_Options& options);
+
 }  // namespace
 
 Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                                    bool is_signed,
                                    const Search_Options& options) {
+  Exact_Division best = Search_Exact_Division(divisor, bits, is_signed, options);
+  if (bits != 8) return best;
+  return With_Fewest(divisor, is_signed, options, std::move(best));
+}
+
+namespace {
+
+Exact_Division Search_Exact_Division(std::uint64_t divisor, int bits,
+                                     bool is_signed,
+                                     const Search_Options& options) {
   if (divisor < 2 || divisor > 0xFFFFFFFFu || bits < 1 ||
       bits > 64)
     throw std::invalid_argument("divisor 2..2^32-1 and bits 1..64");
@@ -492,6 +544,8 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
     best = Cheaper_Signed_Reciprocal(divisor, bits, options, std::move(best));
   return best;
 }
+
+}  // namespace
 
 bool Prove_Exact(const Exact_Division& division, Proof proof,
                  const Progress& progress) {

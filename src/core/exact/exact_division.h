@@ -58,6 +58,9 @@ struct Exact_Division {
     Fabric_Estimate estimate;
   };
   std::optional<On_Fabric> on_fabric;
+  // The quotient takes as few operations as the enumeration of every
+  // shorter 8-bit program (Fewest_Row_For) allows.
+  bool fewest_possible = false;
 };
 
 struct Search_Options {
@@ -84,6 +87,9 @@ struct Search_Options {
   // bound proof fails on a cheaper candidate: 2^31 runs, all of /2 or three
   // tries of /6, take about 14 s of one core. 0 (--quick) tries none.
   std::uint64_t run_end_budget = std::uint64_t{1} << 31;
+  // Whether 8-bit divisions also take the shortest program of the
+  // enumeration's table (Fewest_Row_For), proven by trying every input.
+  bool fewest_table = true;
 };
 
 // The cheapest program found on the options' target: the lowest quotient
