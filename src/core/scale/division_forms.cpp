@@ -256,8 +256,13 @@ std::optional<Small_Shift> Small_Part(const Scaled_Constant& c, Wide low,
       if ((b - 1) * m + found.a + std::max<Wide>(found.bias, 0) >=
           Power_Of_Two_Wide(32))
         continue;
-      found.ops = (m > 0 ? plans.Of(static_cast<std::uint64_t>(m)).ops : 0) +
-                  (found.a != 0) + (s > 0) + (found.bias != 0 ? 2 : 0);
+      const int rest = (found.a != 0) + (s > 0) + (found.bias != 0 ? 2 : 0);
+      // Only a strictly cheaper m takes best's place: one whose product
+      // cannot beat it even at its least cost is not searched for.
+      if (best && m > 0 &&
+          Least_Product_Ops(static_cast<std::uint64_t>(m)) + rest >= best->ops)
+        continue;
+      found.ops = (m > 0 ? plans.Of(static_cast<std::uint64_t>(m)).ops : 0) + rest;
       if (!best || found.ops < best->ops) best = found;
     }
   }

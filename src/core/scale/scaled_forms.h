@@ -10,9 +10,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/product/shift_add_search.h"
+#include "core/scale/plans_ahead.h"
 #include "core/scale/scaled_product.h"
 
 namespace shiftdiv {
@@ -62,13 +64,13 @@ class Plans {
  public:
   const Shift_Add_Plan& Of(std::uint64_t m) {
     auto found = plans_.find(m);
-    if (found == plans_.end())
-      found = plans_
-                  .emplace(m, Fewest_Adders_At_Its_Operations(
-                                  m, Find_Shift_Add_Plan(
-                                         m, Product_Measure::Operations)))
-                  .first;
+    if (found == plans_.end()) found = plans_.emplace(m, Product_Plan(m)).first;
     return found->second;
+  }
+  bool Has(std::uint64_t m) const { return plans_.count(m) != 0; }
+  // m's plan, searched elsewhere as Of searches it.
+  void Keep(std::uint64_t m, Shift_Add_Plan plan) {
+    plans_.emplace(m, std::move(plan));
   }
 
  private:

@@ -203,13 +203,41 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
   std::stable_sort(forms.begin(), forms.end(), [](const Form& a, const Form& b) {
     return std::tie(a.least, a.digit_ops) < std::tie(b.least, b.digit_ops);
   });
+  // The products of the forms the loop below can reach, searched ahead on
+  // the other threads: the first Most_Searched, but none whose least cost
+  // passes the best found, where the loop would stop before it.
+  std::vector<std::uint64_t> ahead;
+  std::vector<int> ahead_extra;
+  std::vector<std::size_t> ahead_at(forms.size(), forms.size());
+  for (std::size_t i = 0; i < forms.size() && i < Most_Searched; ++i) {
+    const auto m = static_cast<std::uint64_t>(forms[i].m);
+    if (m == 0 || plans.Has(m) ||
+        std::find(ahead.begin(), ahead.end(), m) != ahead.end())
+      continue;
+    ahead_at[i] = ahead.size();
+    ahead.push_back(m);
+    // The operations beyond the product, at least.
+    ahead_extra.push_back(forms[i].least - Least_Product_Ops(m));
+  }
+  // On a chip the cost is not the operations: no bound.
+  const bool bounded = r.target == Target::Generic;
+  Plans_Ahead searches(ahead, ahead_extra);
+  if (bounded && best) searches.Bound(best->ops);
   int searched = 0;
-  for (const Form& form : forms) {
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const Form& form = forms[i];
     // On a chip a product's least cost is not known, only its operations.
     if (best && ((r.target == Target::Generic && form.least > best->ops) ||
                  searched == Most_Searched))
       break;
     ++searched;
+    if (ahead_at[i] < ahead.size()) {
+      Plan_Ahead found = searches.Take(ahead_at[i]);
+      // Dearer than best: not cheaper, whatever its adders.
+      if (found.kind == Plan_Ahead::Kind::Dearer) continue;
+      if (found.kind == Plan_Ahead::Kind::Found)
+        plans.Keep(static_cast<std::uint64_t>(form.m), std::move(found.plan));
+    }
     std::optional<Program> p = Shift_Form_Program(
         r, plans, form.m, form.s, form.add, whole, whole == 0 ? "y" : "f");
     if (!p) continue;
@@ -239,6 +267,7 @@ void Best_Shift_Forms(const Request& r, Plans& plans,
     if (!e) continue;
     c.max_error = *e;
     best = std::move(c);
+    if (bounded) searches.Bound(best->ops);
   }
 }
 
