@@ -298,7 +298,8 @@ void Last_Two(const State& s) {
           const int i = j < 8 ? Samples[j] : j;
           const std::int64_t e =
               Signed_Run
-                  ? (static_cast<std::int64_t>(static_cast<std::int32_t>(q[i])) << k) -
+                  ? static_cast<std::int64_t>(static_cast<std::int32_t>(q[i])) *
+                            (std::int64_t{1} << k) -
                         static_cast<std::int32_t>(v[i])
                   : (static_cast<std::int64_t>(q[i]) << k) - static_cast<std::int64_t>(v[i]);
           lo = std::min(lo, e);
