@@ -111,8 +111,8 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
     divisors += range.last - range.first + 1;
   Search_Options search;
   search.target = o.target;
-  if (o.quick) search.run_end_budget = 0;
   search.products_from_table = o.bits < 32 && divisors >= Divisors_For_Table;
+  if (o.quick) search = search.Quick();
   for (const Options::Divisor_Range& range : o.divisors) {
     const std::uint64_t count = range.last - range.first + 1;
     const bool wrote =
