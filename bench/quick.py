@@ -25,8 +25,8 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build-bench")
+import release_build
+
 WIDTHS = [8, 16, 24, 32, 64]
 DIVISORS = [3, 6, 7, 10, 26, 100, 172, 641, 1000, 65537,
             1000000, 1000000007, 2147483647, 4294967295]
@@ -35,12 +35,6 @@ DIVISORS = [3, 6, 7, 10, 26, 100, 172, 641, 1000, 65537,
 TOLERANCE = 0.02
 
 
-def build():
-    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DSHIFTDIV_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "-j", str(os.cpu_count() or 2),
-                    "--target", "shiftdiv"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(BUILD, "shiftdiv")
 
 
 def run(exe, cores, args, work):
@@ -76,7 +70,7 @@ def main():
     parser.add_argument("--divisors", default=",".join(map(str, DIVISORS)))
     parser.add_argument("--rows", choices=["all", "differ"], default="all")
     options = parser.parse_args()
-    exe = options.exe or build()
+    exe = options.exe or release_build.shiftdiv()
     widths = [int(w) for w in options.widths.split(",")]
     signs = [s == "s" for s in options.signs.split(",")]
     divisors = parse_divisors(options.divisors)

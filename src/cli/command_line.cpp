@@ -123,13 +123,16 @@ bool Write_All(const Options& o, Writer& writer, std::ostream& out,
                 return o.fpga ? For_Fabric(std::move(division), *o.fpga, o.arch)
                               : division;
               }, write)
+            // A shift sum takes some tens of microseconds (the whole table
+            // about 60 ms of one core): a pool of threads would add more
+            // memory than all the rest of the run.
             : Write_In_Order(count, [&](std::uint64_t i) {
                 const auto divisor = static_cast<std::int32_t>(range.first + i);
                 const Term_List terms =
                     o.by_precision ? Decompose_By_Precision(divisor, o.precision)
                                    : Decompose_By_Count(divisor, o.terms);
                 return Analyse_Sum(divisor, Real_Terms(terms), o.bits);
-              }, write);
+              }, write, Spread::Caller_Only);
     if (!wrote) return false;
   }
   writer.End(out);

@@ -4,7 +4,6 @@
 // shifts, sums and comparisons, with the same comment as the C. An entity
 // already written is not written again.
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -49,7 +48,7 @@ class Vhdl_Writer : public Writer {
 
   void Write(std::ostream& out, const Sum_Analysis& sum) override {
     const std::string name = Code_Name("approx", sum.divisor, sum.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     Comment(out, Sum_Headline(sum) + ". q is\n  " + Sum_Expression(sum) +
                      "\nexactly for every x" +
                      (sum.wrap_free ? "; no intermediate value wraps" : "") +
@@ -78,7 +77,7 @@ class Vhdl_Writer : public Writer {
   void Write(std::ostream& out, const Exact_Division& division) override {
     const std::string name = Code_Name(Quotient_Kind(division.is_signed),
                                        division.divisor, division.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = division.program;
     Comment(out, Exact_Headline(division) + ", exact for every x,\n" +
                      Proof_Text(division) + ". " + Exact_Cost(division) + "." +
@@ -112,7 +111,7 @@ class Vhdl_Writer : public Writer {
   void Write(std::ostream& out, const Multiplication& product) override {
     const std::string name = Code_Name(product.is_signed ? "smul" : "mul",
                                        product.constant, product.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = product.program;
     Comment(out, Product_Headline(product) + ", exact for every x: " +
                      Count_Text(product.ops, "operation") + "." +
@@ -131,7 +130,7 @@ class Vhdl_Writer : public Writer {
   // the low bits of the datapath's word.
   void Write(std::ostream& out, const Product_List& list) override {
     const std::string name = List_Name(list);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = list.program;
     Comment(out, List_Headline(list) + ", exact for every x:\n" +
                      Adder_Cost_Text(list.ops, list.adders, list.depth) + "." +
@@ -158,7 +157,7 @@ class Vhdl_Writer : public Writer {
   // edge that takes a sample.
   void Write(std::ostream& out, const Fir_Filter& filter) override {
     const std::string name = Filter_Name(filter);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = filter.program;
     const Output& y = p.outputs[0];
     Comment(out, Filter_Headline(filter) + ", exact for every sample:\n" +
@@ -225,7 +224,7 @@ class Vhdl_Writer : public Writer {
 
   void Write(std::ostream& out, const Scaled_Product& product) override {
     const std::string name = Scaled_Name(product);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = product.program;
     Comment(out, "y = " + Scaled_Headline(product) + ", exact for every x,\n" +
                      Scaled_Proof_Text(product) + ": " +
@@ -436,7 +435,7 @@ class Vhdl_Writer : public Writer {
   }
 
   Hardware hardware_;
-  std::set<std::string> written_;
+  Written_Names written_;
 };
 
 }  // namespace
