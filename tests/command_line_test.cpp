@@ -477,6 +477,19 @@ TEST(CommandLine, CodeIsWrittenOncePerName) {
   EXPECT_EQ(Occurrences(Shiftdiv({"-m", "5", "-m", "5", "-f", "c"}).out,
                   "shiftdiv_mul_5_32("),
             1u);
+  // A whole table twice: a thousand names, past the first block that keeps
+  // them and many growths of the table that finds them.
+  for (const char* format : {"c", "verilog", "vhdl"}) {
+    const std::string table =
+        Shiftdiv({"-f", format, "-b", "12", "2-1024", "1024", "2-1024"}).out;
+    // As often as a block of one divisor names itself.
+    const std::size_t each = Occurrences(
+        Shiftdiv({"-f", format, "-b", "12", "10"}).out, "shiftdiv_approx_10_12");
+    for (int d = 2; d <= 1024; ++d) {
+      const std::string name = "shiftdiv_approx_" + std::to_string(d) + "_12";
+      EXPECT_EQ(Occurrences(table, name), each) << format << " " << d;
+    }
+  }
 }
 
 // A whole run is one Graphviz graph, closed once after its last result,

@@ -323,7 +323,8 @@ TEST(ProveExact, BothProofsRejectACandidateOneCorrectionOrOneStepShort) {
 // Estimates whose truncations correlate, which the bounds cannot prove:
 // proven at both ends of every run of equal quotient, as cheap as the
 // programs an exhaustive trial of all 2^32 inputs once gave (and z3 proves
-// in tests/generated/smt_check.py), and dearer with the proof turned off.
+// in tests/generated/smt_check.py), and dearer with the proof turned off,
+// as with --quick, which passes up proofs of more than 2^24 runs.
 TEST(ProveExact, RunEndsProveCorrelatedEstimates) {
   struct Case {
     std::uint64_t divisor;
@@ -334,12 +335,26 @@ TEST(ProveExact, RunEndsProveCorrelatedEstimates) {
     EXPECT_EQ(found.proof, Proof::Run_Ends) << k.divisor;
     EXPECT_LE(found.ops, k.ops) << k.divisor;
     EXPECT_TRUE(Prove_Exact(found, Proof::Run_Ends)) << k.divisor;
-    Search_Options quick;
-    quick.run_end_budget = 0;
-    const Exact_Division bound = Find_Exact_Division(k.divisor, 32, false, quick);
+    Search_Options none;
+    none.run_end_budget = 0;
+    const Exact_Division bound = Find_Exact_Division(k.divisor, 32, false, none);
     EXPECT_EQ(bound.proof, Proof::Bound) << k.divisor;
     EXPECT_GT(bound.ops, found.ops) << k.divisor;
+    const Exact_Division quick =
+        Find_Exact_Division(k.divisor, 32, false, Search_Options{}.Quick());
+    EXPECT_EQ(quick.proof, Proof::Bound) << k.divisor;
+    EXPECT_GT(quick.ops, found.ops) << k.divisor;
+    EXPECT_TRUE(Prove_Exact(quick, Proof::Bound)) << k.divisor;
   }
+  // At 24 bits the 2^24 / 172 runs are few: the quick search keeps their
+  // proof, and the default's 17 operations (in the 32-bit datapath).
+  const Exact_Division found = Find_Exact_Division(172, 24);
+  const Exact_Division quick =
+      Find_Exact_Division(172, 24, false, Search_Options{}.Quick());
+  EXPECT_EQ(found.proof, Proof::Run_Ends);
+  EXPECT_EQ(quick.proof, Proof::Run_Ends);
+  EXPECT_EQ(quick.ops, found.ops);
+  EXPECT_TRUE(Prove_Exact(quick, Proof::Run_Ends));
 }
 
 // Signed /100 at 32 bits is a floor: its core is proven by the run ends

@@ -1,5 +1,5 @@
-// Results of a range made on many threads reach the writer in index order,
-// and a writer that fails stops the work.
+// Results of a range made on many threads, or on the caller's alone, reach
+// the writer in index order, and a writer that fails stops the work.
 #include "cli/in_order.h"
 
 #include <atomic>
@@ -69,6 +69,29 @@ TEST(WriteInOrder, IdleIsCalledOnTheWritersThreadWhileAResultIsLate) {
   // Four periods of waiting: at least one call, however loaded the machine.
   EXPECT_GE(idle, 1);
   EXPECT_FALSE(elsewhere);
+}
+
+// On the caller's thread alone each result is written before the next is
+// made, so a failed write stops at once.
+TEST(WriteInOrder, CallerOnlyMakesEachResultAfterTheLastIsWritten) {
+  std::uint64_t made = 0, written = 0;
+  std::vector<std::uint64_t> seen;
+  const bool wrote = Write_In_Order(
+      std::uint64_t{1} << 40,
+      [&](std::uint64_t i) {
+        EXPECT_EQ(made, written);
+        ++made;
+        return i;
+      },
+      [&](std::uint64_t i) {
+        seen.push_back(i);
+        return ++written < 100;
+      },
+      No_Idle{}, Spread::Caller_Only);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(made, 100u);
+  ASSERT_EQ(seen.size(), 100u);
+  for (std::uint64_t i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
 }
 
 }  // namespace

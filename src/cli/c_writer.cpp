@@ -2,7 +2,6 @@
 // comment saying what it computes and how far it can be trusted. A function
 // already written is not written again, so a divisor listed twice is fine.
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -50,7 +49,7 @@ class C_Writer : public Writer {
 
   void Write(std::ostream& out, const Sum_Analysis& sum) override {
     const std::string name = Code_Name("approx", sum.divisor, sum.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const std::string type = C_Type(sum.bits);
     out << "\n/* " << Sum_Headline(sum) << ". Returns\n *   "
         << Sum_Expression(sum) << "\n * exactly for every x below 2^"
@@ -68,7 +67,7 @@ class C_Writer : public Writer {
     const bool is_signed = division.is_signed;
     const std::string div =
         Code_Name(Quotient_Kind(is_signed), division.divisor, division.bits);
-    if (!written_.insert(div).second) return;
+    if (!written_.Insert(div)) return;
     if (Has_Op(p, Op::Sar)) Arithmetic_Shift_Check(out, div, p.width);
     out << "\n/* " << Exact_Headline(division) << ", exact for every x,\n * "
         << Proof_Text(division) << ": " << Exact_Cost(division) << ".\n * "
@@ -86,7 +85,7 @@ class C_Writer : public Writer {
   void Write(std::ostream& out, const Multiplication& product) override {
     const std::string name = Code_Name(product.is_signed ? "smul" : "mul",
                                        product.constant, product.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     out << "\n/* " << Product_Headline(product) << ", exact for every x: "
         << Count_Text(product.ops, "operation") << ". */\n";
     Function(out, name, product.program, product.program.statements.size(),
@@ -99,7 +98,7 @@ class C_Writer : public Writer {
   // product's two's complement pattern, read back as the signed value.
   void Write(std::ostream& out, const Product_List& list) override {
     const std::string name = List_Name(list);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = list.program;
     const Result_Type r = Result_Of(p.outputs);
     out << "\n/* " << List_Headline(list) << ", exact for every x:\n * "
@@ -122,7 +121,7 @@ class C_Writer : public Writer {
   // is the filter before its first sample.
   void Write(std::ostream& out, const Fir_Filter& filter) override {
     const std::string name = Filter_Name(filter);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = filter.program;
     const std::string state = Filter_State_Name(filter);
     const std::string work = Work_Type(p.width);
@@ -152,7 +151,7 @@ class C_Writer : public Writer {
   // read as two's complement.
   void Write(std::ostream& out, const Scaled_Product& product) override {
     const std::string name = Scaled_Name(product);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = product.program;
     if (Has_Op(p, Op::Sar)) Arithmetic_Shift_Check(out, name, p.width);
     out << "\n/* y = " << Scaled_Headline(product) << ", exact for every x,\n * "
@@ -391,7 +390,7 @@ class C_Writer : public Writer {
     }
   }
 
-  std::set<std::string> written_;
+  Written_Names written_;
 };
 
 }  // namespace

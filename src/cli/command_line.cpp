@@ -155,8 +155,8 @@ bool Write_All(const Options& o, const Hardware& hardware, Writer& writer,
   const std::uint64_t divisors = things;
   Search_Options search;
   search.target = o.target;
-  if (o.quick) search.run_end_budget = 0;
   search.products_from_table = o.bits < 32 && divisors >= Divisors_For_Table;
+  if (o.quick) search = search.Quick();
   // A division that no stages make fast enough for the clock is not
   // written; the usage error names the fastest clock there is.
   auto write_division = [&](const Exact_Division& division) {
@@ -179,13 +179,16 @@ bool Write_All(const Options& o, const Hardware& hardware, Writer& writer,
                 return o.fpga ? For_Fabric(std::move(division), *o.fpga, o.arch)
                               : division;
               }, write_division, idle)
+            // A shift sum takes some tens of microseconds (the whole table
+            // about 60 ms of one core): a pool of threads would add more
+            // memory than all the rest of the run.
             : Write_In_Order(count, [&](std::uint64_t i) {
                 const auto divisor = static_cast<std::int32_t>(range.first + i);
                 const Term_List terms =
                     o.by_precision ? Decompose_By_Precision(divisor, o.precision)
                                    : Decompose_By_Count(divisor, o.terms);
                 return Analyse_Sum(divisor, Real_Terms(terms), o.bits);
-              }, write, idle);
+              }, write, idle, Spread::Caller_Only);
     if (!wrote) return false;
   }
   writer.End(out);

@@ -1,8 +1,8 @@
-// Runs a job for each index of a range on every hardware thread and hands
-// the results to a writer in index order, as they come: the work of a range
-// spread over the cores, the output the same as one thread's. While the
-// writer waits for the next result it may do something else now and then,
-// such as show the progress.
+// Runs a job for each index of a range on every hardware thread (or, for
+// cheap jobs, on the caller's) and hands the results to a writer in index
+// order, as they come: the work of a range spread over the cores, the
+// output the same as one thread's. While the writer waits for the next
+// result it may do something else now and then, such as show the progress.
 #ifndef SHIFTDIV_IN_ORDER_H
 #define SHIFTDIV_IN_ORDER_H
 
@@ -17,20 +17,32 @@
 
 namespace shiftdiv {
 
+// How a range's jobs are spread: over every hardware thread, or, for jobs
+// so cheap that a pool would cost more than it saves (each worker's stack
+// and malloc arena, some hundred KiB in all), on the caller's thread alone.
+enum class Spread { Every_Thread, Caller_Only };
+
 // Calls write(make(i)) for i = 0 .. count - 1 in that order, make on every
 // hardware thread (make must be safe to call concurrently; its results must
 // not depend on the order). A free worker takes the next index, so one slow
 // job holds up no other, and at most a window of results waits to be
 // written. Stops early, with false, as soon as write returns false. While
 // the next result is not ready, idle() is called every Idle_Period on the
-// writer's thread (the caller's, as write is).
+// writer's thread (the caller's, as write is). With Spread::Caller_Only
+// each result is made and written in turn, none held, and none waited for.
 constexpr std::chrono::milliseconds Idle_Period{100};
 struct No_Idle {
   void operator()() const {}
 };
 template <typename Make, typename Write, typename Idle = No_Idle>
 bool Write_In_Order(std::uint64_t count, const Make& make, const Write& write,
-                    const Idle& idle = Idle{}) {
+                    const Idle& idle = Idle{},
+                    Spread spread = Spread::Every_Thread) {
+  if (spread == Spread::Caller_Only) {
+    for (std::uint64_t i = 0; i < count; ++i)
+      if (!write(make(i))) return false;
+    return true;
+  }
   using Result = decltype(make(std::uint64_t{0}));
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t window = 64 * std::uint64_t{threads};

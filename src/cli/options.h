@@ -30,7 +30,7 @@ enum class Request_Kind {
 struct Options {
   enum class Action { Run, Help, Version } action = Action::Run;
   Request_Kind kind = Request_Kind::Sum;
-  bool quick = false;         // --quick: no proof by run ends
+  bool quick = false;         // --quick: Search_Options::Quick
   bool is_signed = false;     // --signed: two's complement x (with --exact)
   bool target_given = false;  // --target named, even generic
   Target target = Target::Generic;  // --target: the chip to minimise for

@@ -2,7 +2,6 @@
 // continuous assignments of shifts, sums and comparisons, with the same
 // comment as the C. A module already written is not written again.
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,7 @@ class Verilog_Writer : public Writer {
 
   void Write(std::ostream& out, const Sum_Analysis& sum) override {
     const std::string name = Code_Name("approx", sum.divisor, sum.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     out << "\n// " << Sum_Headline(sum) << ". q is\n//   "
         << Sum_Expression(sum) << "\n// exactly for every x"
         << (sum.wrap_free ? "; no intermediate value wraps" : "") << ".\n// " << Sum_Factor(sum) << ".\n// q "
@@ -71,7 +70,7 @@ class Verilog_Writer : public Writer {
   void Write(std::ostream& out, const Exact_Division& division) override {
     const std::string name = Code_Name(Quotient_Kind(division.is_signed),
                                        division.divisor, division.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = division.program;
     // Its own stages with a clock: the hardware of this module.
     const Division_Stages stages = Stages_Of(given_, division);
@@ -115,7 +114,7 @@ class Verilog_Writer : public Writer {
   void Write(std::ostream& out, const Multiplication& product) override {
     const std::string name = Code_Name(product.is_signed ? "smul" : "mul",
                                        product.constant, product.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = product.program;
     const std::string kind = product.is_signed ? "wire signed " : "wire ";
     out << "\n// " << Product_Headline(product) << ", exact for every x: "
@@ -135,7 +134,7 @@ class Verilog_Writer : public Writer {
   // the low bits of the datapath's word.
   void Write(std::ostream& out, const Product_List& list) override {
     const std::string name = List_Name(list);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = list.program;
     out << "\n// " << List_Headline(list) << ", exact for every x:\n// "
         << Adder_Cost_Text(list.ops, list.adders, list.depth) << "."
@@ -168,7 +167,7 @@ class Verilog_Writer : public Writer {
   // edge that takes a sample.
   void Write(std::ostream& out, const Fir_Filter& filter) override {
     const std::string name = Filter_Name(filter);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = filter.program;
     const Output& y = p.outputs[0];
     out << "\n// " << Filter_Headline(filter) << ", exact for every sample:\n// "
@@ -238,7 +237,7 @@ class Verilog_Writer : public Writer {
 
   void Write(std::ostream& out, const Scaled_Product& product) override {
     const std::string name = Scaled_Name(product);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = product.program;
     const std::string kind = product.is_signed ? "wire signed " : "wire ";
     out << "\n// y = " << Scaled_Headline(product) << ", exact for every x,\n// "
@@ -391,7 +390,7 @@ class Verilog_Writer : public Writer {
 
   const Hardware given_;  // as the command line gave it
   Hardware hardware_;     // the current result's
-  std::set<std::string> written_;
+  Written_Names written_;
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 // shifts, sums and comparisons, with the same comment as the C. An entity
 // already written is not written again.
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,7 @@ class Vhdl_Writer : public Writer {
 
   void Write(std::ostream& out, const Sum_Analysis& sum) override {
     const std::string name = Code_Name("approx", sum.divisor, sum.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     Comment(out, Sum_Headline(sum) + ". q is\n  " + Sum_Expression(sum) +
                      "\nexactly for every x" +
                      (sum.wrap_free ? "; no intermediate value wraps" : "") +
@@ -80,7 +79,7 @@ class Vhdl_Writer : public Writer {
   void Write(std::ostream& out, const Exact_Division& division) override {
     const std::string name = Code_Name(Quotient_Kind(division.is_signed),
                                        division.divisor, division.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = division.program;
     // Its own stages with a clock: the hardware of this entity.
     const Division_Stages stages = Stages_Of(given_, division);
@@ -119,7 +118,7 @@ class Vhdl_Writer : public Writer {
   void Write(std::ostream& out, const Multiplication& product) override {
     const std::string name = Code_Name(product.is_signed ? "smul" : "mul",
                                        product.constant, product.bits);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = product.program;
     Comment(out, Product_Headline(product) + ", exact for every x: " +
                      Count_Text(product.ops, "operation") + "." +
@@ -138,7 +137,7 @@ class Vhdl_Writer : public Writer {
   // the low bits of the datapath's word.
   void Write(std::ostream& out, const Product_List& list) override {
     const std::string name = List_Name(list);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = list.program;
     Comment(out, List_Headline(list) + ", exact for every x:\n" +
                      Adder_Cost_Text(list.ops, list.adders, list.depth) + "." +
@@ -165,7 +164,7 @@ class Vhdl_Writer : public Writer {
   // edge that takes a sample.
   void Write(std::ostream& out, const Fir_Filter& filter) override {
     const std::string name = Filter_Name(filter);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = filter.program;
     const Output& y = p.outputs[0];
     Comment(out, Filter_Headline(filter) + ", exact for every sample:\n" +
@@ -233,7 +232,7 @@ class Vhdl_Writer : public Writer {
 
   void Write(std::ostream& out, const Scaled_Product& product) override {
     const std::string name = Scaled_Name(product);
-    if (!written_.insert(name).second) return;
+    if (!written_.Insert(name)) return;
     const Program& p = product.program;
     Comment(out, "y = " + Scaled_Headline(product) + ", exact for every x,\n" +
                      Scaled_Proof_Text(product) + ": " +
@@ -445,7 +444,7 @@ class Vhdl_Writer : public Writer {
 
   const Hardware given_;  // as the command line gave it
   Hardware hardware_;     // the current result's
-  std::set<std::string> written_;
+  Written_Names written_;
 };
 
 }  // namespace

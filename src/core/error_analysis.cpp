@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cassert>
-#include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace shiftdiv {
 namespace {
@@ -52,37 +52,44 @@ Sum_Range Weighted_Range(const std::array<std::int64_t, Max_Input_Bits>& weight,
 // The answer is best[bits][0]. Only two rows of values are live; what each
 // row keeps is whether leaving bit j clear still reaches the optimum, so
 // that walking down from the top bit and keeping every bit clear that may
-// stay clear gives the smallest x.
+// stay clear gives the smallest x. All of it (48 KiB for d = 1024) lives in
+// the programme itself, on the caller's stack: a table of a thousand
+// divisors allocates none of it, and leaves no heap grown by rows a little
+// longer each time.
 class Residue_Programme {
  public:
   Residue_Programme(std::int32_t divisor, int bits,
                     const std::array<std::int64_t, Max_Input_Bits>& weight)
-      : d_(static_cast<std::size_t>(divisor)),
-        bits_(bits),
-        weight_(weight),
-        below_(d_),
-        row_(d_),
-        clear_(static_cast<std::size_t>(bits) * d_) {}
+      : d_(static_cast<std::size_t>(divisor)), bits_(bits), weight_(weight) {
+    assert(divisor >= 1 && divisor <= Max_Divisor);
+  }
 
   template <typename Better>
   Extreme Solve(Better better) {
-    for (std::size_t r = 0; r < d_; ++r) below_[r] = static_cast<std::int64_t>(r);
-    std::size_t step = 1 % d_;  // 2^j mod d
+    // Locals, which the stores of bytes below cannot alias.
+    const std::size_t d = d_;
+    std::int64_t* below = rows_[0].data();
+    std::int64_t* row = rows_[1].data();
+    for (std::size_t r = 0; r < d; ++r) below[r] = static_cast<std::int64_t>(r);
+    std::size_t step = 1 % d;  // 2^j mod d
     for (int j = 0; j < bits_; ++j) {
-      std::uint8_t* clear = clear_.data() + static_cast<std::size_t>(j) * d_;
+      std::uint8_t* clear = clear_[static_cast<std::size_t>(j)].data();
+      const std::int64_t weight = weight_[j];
       const auto relax = [&](std::size_t r, std::size_t to) {
-        const std::int64_t set = weight_[j] + below_[to];
-        clear[r] = better(below_[r], set) == below_[r];
-        row_[r] = clear[r] ? below_[r] : set;
+        const std::int64_t kept = below[r], set = weight + below[to];
+        const bool keep = better(kept, set) == kept;
+        clear[r] = keep;
+        row[r] = keep ? kept : set;
       };
-      // (r + step) mod d runs over two contiguous stretches of the row below.
-      const std::size_t wrap = d_ - step;
+      // (r + step) mod d runs over two contiguous stretches of the row
+      // below: r + step, and from r = d - step on, r - (d - step).
+      const std::size_t wrap = d - step;
       for (std::size_t r = 0; r < wrap; ++r) relax(r, r + step);
-      for (std::size_t r = wrap; r < d_; ++r) relax(r, r + step - d_);
-      below_.swap(row_);
-      step = (step * 2) % d_;
+      for (std::size_t r = wrap; r < d; ++r) relax(r, r - wrap);
+      std::swap(below, row);
+      step = (step * 2) % d;
     }
-    return Smallest_Argument(below_[0]);
+    return Smallest_Argument(below[0]);
   }
 
  private:
@@ -90,7 +97,7 @@ class Residue_Programme {
     Extreme result{best, 0};
     std::size_t residue = 0;
     for (int j = bits_ - 1; j >= 0; --j) {
-      if (clear_[static_cast<std::size_t>(j) * d_ + residue]) continue;
+      if (clear_[static_cast<std::size_t>(j)][residue]) continue;
       result.at |= std::uint64_t{1} << j;
       residue = (residue + ((std::uint64_t{1} << j) % d_)) % d_;
     }
@@ -100,8 +107,8 @@ class Residue_Programme {
   std::size_t d_;
   int bits_;
   const std::array<std::int64_t, Max_Input_Bits>& weight_;
-  std::vector<std::int64_t> below_, row_;
-  std::vector<std::uint8_t> clear_;
+  std::array<std::array<std::int64_t, Max_Divisor>, 2> rows_;
+  std::array<std::array<std::uint8_t, Max_Divisor>, Max_Input_Bits> clear_;
 };
 
 }  // namespace
@@ -130,7 +137,10 @@ Sum_Analysis Analyse_Sum(std::int32_t divisor,
   analysis.bits = bits;
   analysis.terms = terms;
   for (const Shift_Term& term : terms) {
-    analysis.factor += term.sign * std::ldexp(1.0, -term.shift);
+    // 2^-shift, exact, without libm's ldexp, whose constants alone add
+    // 64 KiB to a table's memory.
+    analysis.factor +=
+        term.sign / static_cast<double>(std::uint64_t{1} << term.shift);
   }
   // factor * d - 1 is exact: the factor has at most 21 significant bits and
   // d at most 11, so only the final division rounds.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 namespace shiftdiv {
 namespace {
@@ -103,12 +104,18 @@ bool To_Float(Decimal& d, float& result) {
   if (leading < Underflow_Exponent10) return true;
 
   // Digits and an exponent only, no decimal point, so no locale can differ.
+  // std::from_chars rounds them as strtof does, correctly, without the C
+  // library's strtof, whose code a table by precision would map for this
+  // alone (88 KiB); a result out of range is left to strtof, which rounds it
+  // to 0 or infinity as the checks expect.
   char text[Kept_Digits + 1 + 1 + 8];
   char* end = std::copy(d.digits, d.digits + d.kept, text);
   *end++ = 'e';
   end = std::to_chars(end, text + sizeof text - 1, d.scale).ptr;
-  *end = '\0';
-  result = std::strtof(text, nullptr);
+  if (std::from_chars(text, end, result).ec != std::errc()) {
+    *end = '\0';
+    result = std::strtof(text, nullptr);
+  }
   return !std::isinf(result);
 }
 

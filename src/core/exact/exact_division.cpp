@@ -417,19 +417,27 @@ Exact_Division Search_Exact_Division(std::uint64_t divisor, int bits,
   // of what the search has left, charged against it; where that fails on
   // an estimate and its correction, the estimate's truncations may
   // correlate: the run ends settle it, charged `runs`, while the budget
-  // lasts.
+  // lasts. Once the options' limits cut short a proof that the budgets
+  // would have carried further, the search is settled: it makes only cheap
+  // proofs after it.
+  bool settled = false;
   auto prove_division = [&](const Exact_Division& division, Core_Program& core,
                             std::size_t proof_budget, std::uint64_t runs) {
-    const std::size_t budget = std::max(Search_Options::Spent_Budget,
-                                        std::min(proof_budget, left));
+    const std::size_t full = std::max(Search_Options::Spent_Budget,
+                                      std::min(proof_budget, left));
+    const std::size_t budget =
+        std::min(full, settled ? options.most_cases_per_proof / 4
+                               : options.most_cases_per_proof);
     bool shown = Prove_Symbolically(division.program, division.layout,
                                     divisor, budget);
     left -= std::min(left, Last_Proof_Cases());
-    if (!shown && core.most_short >= 0 && runs_left > 0) {
-      if (const std::optional<bool> ends = Run_End_Proof(division, runs_left)) {
-        runs_left -= std::min(runs_left, runs);
-        shown = core.run_ends = *ends;
-      }
+    if (!shown && budget < full && Last_Proof_Unsettled()) settled = true;
+    if (shown || core.most_short < 0 || runs_left == 0) return shown;
+    if (runs > options.most_runs_per_proof) {
+      if (runs <= runs_left) settled = true;
+    } else if (const std::optional<bool> ends = Run_End_Proof(division, runs_left)) {
+      runs_left -= std::min(runs_left, runs);
+      shown = core.run_ends = *ends;
     }
     return shown;
   };
@@ -546,6 +554,13 @@ Exact_Division Search_Exact_Division(std::uint64_t divisor, int bits,
 }
 
 }  // namespace
+
+Search_Options Search_Options::Quick() const {
+  Search_Options quick = *this;
+  quick.most_cases_per_proof = std::min(most_cases_per_proof, proof_budget / 16);
+  quick.most_runs_per_proof = std::min(most_runs_per_proof, std::uint64_t{1} << 24);
+  return quick;
+}
 
 bool Prove_Exact(const Exact_Division& division, Proof proof,
                  const Progress& progress) {

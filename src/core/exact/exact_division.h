@@ -85,11 +85,31 @@ struct Search_Options {
   // Runs of equal quotient that the proofs by run ends (Prove_By_Run_Ends)
   // of one unsigned search of at most 32 bits may try together, where the
   // bound proof fails on a cheaper candidate: 2^31 runs, all of /2 or three
-  // tries of /6, take about 14 s of one core. 0 (--quick) tries none.
+  // tries of /6, take about 14 s of one core. 0 tries none.
   std::uint64_t run_end_budget = std::uint64_t{1} << 31;
   // Whether 8-bit divisions also take the shortest program of the
   // enumeration's table (Fewest_Row_For), proven by trying every input.
   bool fewest_table = true;
+
+  // The most cases one bound proof, and the most runs one proof by run
+  // ends, may take. Where a search cuts short a proof that the budgets
+  // above would have carried further (a bound proof that fails unsettled,
+  // Last_Proof_Unsettled, or one by run ends of more runs than this, which
+  // run_end_budget would take), it settles for what is cheap to show: each
+  // bound proof after it gets a quarter of most_cases_per_proof.
+  std::size_t most_cases_per_proof = static_cast<std::size_t>(-1);
+  std::uint64_t most_runs_per_proof = ~std::uint64_t{0};
+
+  // --quick: these options with the dear parts of the search cut short.
+  // Each bound proof gets at most a sixteenth of proof_budget (4,096 cases;
+  // one of 65,536 that fails takes about a second of CPU time) and no
+  // proof by run ends tries more than 2^24 runs (about a tenth of a second
+  // of one core: at 32 bits those of d below 256). Up to the first proof
+  // it cuts short, the quick search makes the default's proofs with their
+  // outcomes, each stopping no later; after it, only cheap ones. So it
+  // takes no longer than the default (bench/quick.py: nowhere in wall
+  // time), and its program may cost more.
+  Search_Options Quick() const;
 };
 
 // The cheapest program found on the options' target: the lowest quotient

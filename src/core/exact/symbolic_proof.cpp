@@ -16,6 +16,7 @@ namespace shiftdiv {
 namespace {
 
 thread_local std::size_t last_cases = 0;
+thread_local bool last_unsettled = false;
 
 class Case_Prover {
  public:
@@ -414,6 +415,7 @@ class Parallel_Proof {
 }  // namespace
 
 std::size_t Last_Proof_Cases() { return last_cases; }
+bool Last_Proof_Unsettled() { return last_unsettled; }
 
 namespace {
 
@@ -431,6 +433,7 @@ bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
                         std::uint64_t divisor, std::size_t budget,
                         std::vector<std::uint64_t>* largest) {
   last_cases = 0;
+  last_unsettled = false;
   const std::size_t count = program.statements.size();
   if (divisor < 1 || program.width < 1 || program.width > 64 ||
       program.input_bits < 1 || program.input_bits > program.width ||
@@ -455,12 +458,16 @@ bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
                            std::move(pending), last_cases, prover.Largest());
       const bool shown = proof.Run();
       last_cases = proof.Cases();
+      last_unsettled = !shown;
       if (shown) Store_Largest(proof.Largest(), largest);
       return shown;
     }
     const Input_Case input = pending.back();
     pending.pop_back();
-    if (++last_cases > budget) return false;
+    if (++last_cases > budget) {
+      last_unsettled = true;
+      return false;
+    }
     const Outcome outcome = prover.Analyse(input);
     if (outcome == Outcome::Shown) continue;
     if (outcome == Outcome::Failed || input.span == 0) return false;

@@ -63,6 +63,13 @@ bool Prove_Symbolically(const Program& program, const Division_Layout& layout,
 // depends on their timing, and the charge must not.
 std::size_t Last_Proof_Cases();
 
+// Whether the last Prove_Symbolically on this thread failed without being
+// refuted in the cases it analysed alone: its budget ran out first, or it
+// failed once its threads had started (whether they saw a wrong case or ran
+// out is their timing's, which a deterministic search must not ask). A
+// larger budget might then have shown the program.
+bool Last_Proof_Unsettled();
+
 }  // namespace shiftdiv
 
 #endif  // SHIFTDIV_EXACT_SYMBOLIC_PROOF_H
