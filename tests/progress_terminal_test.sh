@@ -95,16 +95,21 @@ run_in_pane() {
   # Until the program's status is known and the pane dead, all its output
   # read. (tmux may miss the status of a pane whose child was stopped.)
   while ! [ -s "$status_file" ] || [ "$(t display-message -p -t "$name" '#{pane_dead}')" != 1 ]; do
-    if [ "$seen" = 0 ] &&
-      t capture-pane -p -J -t "$name" | sed -e 's/[[:space:]]*$//' | grep -v '^$' |
-      tail -n 1 | grep -Eq "$line_pattern"; then
-      seen=1
+    # Read while the program is stopped, so that a fast machine's rest of
+    # the run, however short, is seen line by line: the line it last drew
+    # stays on the pane until it runs again.
+    if [ "$seen" = 0 ] && kill -STOP "$pid" 2>/dev/null; then
+      if t capture-pane -p -J -t "$name" | sed -e 's/[[:space:]]*$//' | grep -v '^$' |
+        tail -n 1 | grep -Eq "$line_pattern"; then
+        seen=1
+      fi
+      kill -CONT "$pid" 2>/dev/null
     fi
     if [ "$SECONDS" -ge "$deadline" ]; then
       fail "$name: still running after 60 s"
       return
     fi
-    sleep 0.05
+    sleep 0.02
   done
   if [ "$seen" = 1 ]; then
     echo "ok $name: the progress line showed during the run"
