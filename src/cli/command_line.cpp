@@ -150,7 +150,7 @@ bool Write_All(const Options& o, const Hardware& hardware, Writer& writer,
     return true;
   }
   // Many divisors below 32 bits: their reciprocal products come from the
-  // product table, built once, rather than a search each.
+  // product table (Shared_Product_Table) rather than a search each.
   constexpr std::uint64_t Divisors_For_Table = 64;
   const std::uint64_t divisors = things;
   Search_Options search;

@@ -88,8 +88,10 @@ const Product_Table& Shared_Product_Table(
     Product_Measure measure = Product_Measure::Operations);
 
 // Whether constants first..last hold enough that a search settles slowly
-// (256 or more from 1024 to 65535) for the table's build to cost less than
-// searching each.
+// (256 or more from 1024 to 65535) for the table to cost less than searching
+// each, where the table is built at run time. With the table embedded it
+// costs nothing, but its plans may differ in shape from the search's (never
+// in cost), so the same rule keeps every output as it was.
 bool Table_Pays_Off(std::uint64_t first, std::uint64_t last);
 
 }  // namespace shiftdiv
