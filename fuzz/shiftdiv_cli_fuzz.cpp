@@ -16,9 +16,8 @@ namespace {
 
 // The fuzzer explores the options, not the arithmetic's running time: an
 // exact division above 10 bits may search and prove for a good part of a
-// second in the fuzzer's instrumented build, or build the product table of
-// its reciprocals for several, so may the product search for a constant
-// above 2^12, and a long table multiplies any request. Such
+// second in the fuzzer's instrumented build, so may the product search for
+// a constant above 2^12, and a long table multiplies any request. Such
 // requests are parsed (that is what is being fuzzed) but not run.
 bool Too_Slow_To_Run(int argc, char** argv) {
   const shiftdiv::Parsed_Options parsed = shiftdiv::Parse_Options(argc, argv);
@@ -36,11 +35,14 @@ bool Too_Slow_To_Run(int argc, char** argv) {
   // A scaled product searches its shifts and proves each, and a
   // denominator with an odd factor searches products of wide multipliers
   // (seconds of all cores even at 4 bits): tiny widths and denominators
-  // that are powers of two only.
+  // that are powers of two only. On so few bits of x nearly any multiplier
+  // near c 2^s is exact, so a numerator past a few bits has the products
+  // of up to 32 multipliers of 20 to 32 bits searched: a fifth of a second
+  // of the plain build, minutes of this one.
   if (o.kind == shiftdiv::Request_Kind::Scale) {
     if (o.scaled.size() > 1 || o.bits > 4) return true;
     const auto d = o.scaled[0].denominator;
-    return (d & (d - 1)) != 0 || o.scaled[0].numerator >= 4096;
+    return (d & (d - 1)) != 0 || o.scaled[0].numerator >= 256;
   }
   // Lists and filters search for shared adders, exhaustively when small:
   // a few short constants.

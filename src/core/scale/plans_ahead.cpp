@@ -30,6 +30,7 @@ Plans_Ahead::Plans_Ahead(std::vector<std::uint64_t> ms, std::vector<int> extra)
   const unsigned hardware = std::thread::hardware_concurrency();
   const std::size_t helpers = std::min<std::size_t>(
       std::min(hardware > 1 ? hardware - 1 : 0, Most_Helpers), ms_.size());
+  lookahead_ = helpers;
   for (std::size_t t = 0; t < helpers; ++t) threads_.emplace_back([this] { Work(); });
 }
 
@@ -38,6 +39,7 @@ Plans_Ahead::~Plans_Ahead() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
+  ahead_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -70,9 +72,15 @@ Plan_Ahead Plans_Ahead::Search(std::size_t i, std::unique_lock<std::mutex>& lock
 
 void Plans_Ahead::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!stop_) {
+  for (;;) {
     while (next_ < ms_.size() && state_[next_] != State::Waiting) ++next_;
-    if (next_ == ms_.size()) return;
+    if (stop_ || next_ == ms_.size()) return;
+    // No further ahead of the caller than one search per helper: where the
+    // caller stops early, at most that many are spent for nothing.
+    if (next_ >= reached_ + lookahead_) {
+      ahead_.wait(lock);
+      continue;
+    }
     const std::size_t i = next_++;
     // Ascending least costs: past the bound, none later is wanted either.
     if (Least_Product_Ops(ms_[i]) + extra_[i] > most_) return;
@@ -94,6 +102,10 @@ void Plans_Ahead::Work() {
 Plan_Ahead Plans_Ahead::Take(std::size_t i) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (i >= ms_.size()) return {};
+  if (i + 1 > reached_) {
+    reached_ = i + 1;
+    ahead_.notify_all();
+  }
   if (state_[i] == State::Waiting) {
     state_[i] = State::Taken;
     return Search(i, lock);

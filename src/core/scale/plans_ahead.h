@@ -60,10 +60,14 @@ class Plans_Ahead {
   std::vector<State> state_;
   std::vector<Plan_Ahead> found_;
   std::size_t next_ = 0;
+  std::size_t reached_ = 0;    // one past the last index the caller took
+  std::size_t lookahead_ = 0;  // how far past it the helpers may start
+
   int most_;
   bool stop_ = false;
   std::mutex mutex_;
-  std::condition_variable done_;
+  std::condition_variable done_;   // a search ended
+  std::condition_variable ahead_;  // the caller moved on, or stop_
   std::vector<std::thread> threads_;
 };
 
