@@ -7,6 +7,7 @@
 #include "core/exact/candidates.h"
 #include "core/exact/fewest_programs.h"
 #include "core/exact/fewest_table.h"
+#include "core/exact/truncated_term.h"
 #include "core/exact/long_division_proof.h"
 #include "core/exact/reciprocal.h"
 #include "core/exact/search.h"
@@ -334,23 +335,20 @@ Exact_Division Cheaper_Signed_Reciprocal(std::uint64_t divisor, int bits,
   return best;
 }
 
-// At 8 bits the enumeration's shortest program, where it costs less than
-// best, once it is right on every input; and whether the quotient then
-// takes the fewest operations the enumeration allows.
-Exact_Division With_Fewest(std::uint64_t divisor, bool is_signed,
-                           const Search_Options& options, Exact_Division best) {
-  const Fewest_Row* row = Fewest_Row_For(divisor, is_signed);
-  if (row == nullptr) return best;
-  std::optional<Program> program;
-  if (options.fewest_table) program = Fewest_Quotient(*row);
-  if (program) {
+// The cheapest of the quotient programs (each ending in q) whose division
+// costs less than best and is right on every input; else best.
+Exact_Division Cheaper_By_Trial(std::uint64_t divisor, int bits, bool is_signed,
+                                const Search_Options& options,
+                                std::vector<Program> quotients,
+                                Exact_Division best) {
+  for (Program& program : quotients) {
     Division_Layout layout;
-    layout.quotient = program->statements.size() - 1;
-    layout.quotient_end = program->statements.size();
-    Append_Remainder(*program, divisor, Remainder_Product(divisor),
+    layout.quotient = program.statements.size() - 1;
+    layout.quotient_end = program.statements.size();
+    Append_Remainder(program, divisor, Remainder_Product(divisor),
                      options.target);
     Exact_Division division = Assemble_Division(
-        divisor, 8, is_signed, std::move(*program), layout, options.target);
+        divisor, bits, is_signed, std::move(program), layout, options.target);
     division.proof = Proof::Exhaustive;
     if (options.target != Target::Generic) {
       division.largest = Largest_By_Trial(division.program);
@@ -360,6 +358,20 @@ Exact_Division With_Fewest(std::uint64_t divisor, bool is_signed,
         Prove_Exact(division, Proof::Exhaustive))
       best = std::move(division);
   }
+  return best;
+}
+
+// At 8 bits the enumeration's shortest program, where it costs less than
+// best, once it is right on every input; and whether the quotient then
+// takes the fewest operations the enumeration allows.
+Exact_Division With_Fewest(std::uint64_t divisor, bool is_signed,
+                           const Search_Options& options, Exact_Division best) {
+  const Fewest_Row* row = Fewest_Row_For(divisor, is_signed);
+  if (row == nullptr) return best;
+  if (options.fewest_table)
+    if (std::optional<Program> program = Fewest_Quotient(*row))
+      best = Cheaper_By_Trial(divisor, 8, is_signed, options, {std::move(*program)},
+                              std::move(best));
   // Where a program outside the rows' model reaches the quotient (the
   // search's comparisons), it is still the fewest when every shorter
   // program was tried.
@@ -379,6 +391,11 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                                    bool is_signed,
                                    const Search_Options& options) {
   Exact_Division best = Search_Exact_Division(divisor, bits, is_signed, options);
+  // Up to 16 bits, unsigned, a truncated term may beat the search's forms.
+  if (!is_signed && bits <= Most_Truncated_Term_Bits)
+    best = Cheaper_By_Trial(divisor, bits, false, options,
+                            Truncated_Term_Quotients(divisor, bits, best.ops),
+                            std::move(best));
   if (bits != 8) return best;
   return With_Fewest(divisor, is_signed, options, std::move(best));
 }
