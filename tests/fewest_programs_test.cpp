@@ -60,13 +60,15 @@ TEST(FewestPrograms, TheSearchTakesAndClaimsTheFewest) {
     EXPECT_EQ(found.fewest_possible, c.fewest);
   }
   // Past 8 bits there is no table to claim from; without the table's
-  // program the search's 7 operations for 35 are not the fewest.
+  // program the search's 6 operations for 21 are not the fewest, its 5 for
+  // 35 (a truncated term) are.
   EXPECT_FALSE(Find_Exact_Division(35, 9, false).fewest_possible);
   Search_Options own;
   own.fewest_table = false;
-  const Exact_Division searched = Find_Exact_Division(35, 8, false, own);
-  EXPECT_EQ(searched.ops, 7);
+  const Exact_Division searched = Find_Exact_Division(21, 8, false, own);
+  EXPECT_EQ(searched.ops, 6);
   EXPECT_FALSE(searched.fewest_possible);
+  EXPECT_TRUE(Find_Exact_Division(35, 8, false, own).fewest_possible);
 }
 
 }  // namespace

@@ -391,8 +391,9 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                                    bool is_signed,
                                    const Search_Options& options) {
   Exact_Division best = Search_Exact_Division(divisor, bits, is_signed, options);
-  // Up to 16 bits, unsigned, a truncated term may beat the search's forms.
-  if (!is_signed && bits <= Most_Truncated_Term_Bits)
+  // A truncated term may beat those (at 8 bits the table has the least).
+  if (!is_signed && bits <= Most_Truncated_Term_Bits &&
+      !(bits == 8 && options.fewest_table))
     best = Cheaper_By_Trial(divisor, bits, false, options,
                             Truncated_Term_Quotients(divisor, bits, best.ops),
                             std::move(best));
