@@ -23,15 +23,9 @@ constexpr int Most_Factor_Ops = 2;
 constexpr std::size_t Most_Kept = 4;
 constexpr int Unknown_Ops = 99;
 
-// 2^e as a double, e in [0, 64): the loops below ask for millions.
-double Power(int e) {
-  static const std::vector<double> powers = [] {
-    std::vector<double> all(64);
-    for (int i = 0; i < 64; ++i) all[i] = std::ldexp(1.0, i);
-    return all;
-  }();
-  return powers[static_cast<std::size_t>(e)];
-}
+// 2^e as a double, e in [0, 64): exact, and cheaper than ldexp in the
+// loops below, which ask for millions.
+double Power(int e) { return static_cast<double>(std::uint64_t{1} << e); }
 
 struct Form {
   std::uint64_t A = 0, B = 1;
@@ -213,6 +207,8 @@ std::vector<Program> Truncated_Term_Quotients(std::uint64_t divisor, int bits,
   const auto top = static_cast<double>(Low_Mask(bits));
   const auto try_form = [&](Form f, int base) {
     if (f.A >= Product_Table::Size || (f.A == 0 && f.C < 0)) return;
+    f.ops = base + (f.A == 0 ? 0 : 1 + (f.A == f.B ? 0 : Product_Ops(f.A)));
+    if (f.ops >= below) return;
     // The error of (x A + the term + a) / 2^s against x / d may vary by
     // less than 1 + C / 2^s over x (the lost fraction's share): its slope
     // A + B C / 2^k, against 2^s / d, must be that close (with a margin
@@ -224,8 +220,6 @@ std::vector<Program> Truncated_Term_Quotients(std::uint64_t divisor, int bits,
     if (std::fabs(multiplier * d - power) * top >
         1.001 * d * (power + std::fabs(static_cast<double>(f.C))) + 1)
       return;
-    f.ops = base + (f.A == 0 ? 0 : 1 + (f.A == f.B ? 0 : Product_Ops(f.A)));
-    if (f.ops >= below) return;
     const std::optional<std::int64_t> a = Offset(f, divisor, bits, probe);
     if (!a) return;
     f.a = *a;
