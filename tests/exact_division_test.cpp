@@ -515,6 +515,7 @@ TEST(ProveExact, AFailedParallelProofChargesTheSameCasesEveryRun) {
 TEST(ProveExact, ShowsAnUncorrectedQuotientAndNothingTheTrialRejects) {
   Search_Options sums;
   sums.reciprocal = false;
+  sums.truncated_terms = false;
   for (const bool is_signed : {false, true}) {
     const Exact_Division found = Find_Exact_Division(968, 16, is_signed, sums);
     EXPECT_EQ(found.ops, is_signed ? 13 : 8);
@@ -661,6 +662,7 @@ TEST(ProveExact, LargestValuesBoundEveryValueOfEveryStatement) {
     Search_Options symbolic;
     symbolic.reciprocal = !is_signed;
     symbolic.fewest_table = false;  // whose programs are proven by trial
+    symbolic.truncated_terms = false;  // likewise
     for (const int bits : {8, 12, 16}) {
       for (const std::uint64_t d : {3u, 7u, 10u, 100u, 641u}) {
         const Exact_Division division =

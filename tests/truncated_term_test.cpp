@@ -11,15 +11,17 @@
 namespace shiftdiv {
 namespace {
 
-// floor(x / d) at every x through the tool's evaluator, which checks every
-// range rule: the form's exact arithmetic and the statements built from
-// it must agree.
-void Expect_Quotient_Everywhere(const Program& program, std::uint64_t d, int bits) {
+// C's x / d at every x (unsigned, or two's complement) through the tool's
+// evaluator, which checks every range rule: the form's exact arithmetic
+// and the statements built from it must agree.
+void Expect_Quotient_Everywhere(const Program& program, std::int64_t d, int bits,
+                                bool is_signed = false) {
   const Exact_Evaluator evaluator(program);
-  for (std::uint64_t x = 0; x < (std::uint64_t{1} << bits); ++x) {
-    const Evaluation run = evaluator.Run(x);
+  const std::int64_t first = is_signed ? -(std::int64_t{1} << (bits - 1)) : 0;
+  for (std::int64_t x = first; x < first + (std::int64_t{1} << bits); ++x) {
+    const Evaluation run = evaluator.Run(Input_Pattern(program, x));
     ASSERT_EQ(run.fault, Fault::None) << "x = " << x;
-    ASSERT_EQ(run.values.back(), x / d) << "x = " << x;
+    ASSERT_EQ(run.values.back(), static_cast<std::uint32_t>(x / d)) << "x = " << x;
   }
 }
 
@@ -29,33 +31,40 @@ void Expect_Quotient_Everywhere(const Program& program, std::uint64_t d, int bit
 TEST(TruncatedTerm, FindsCheaperQuotientsRightAtEveryInput) {
   struct Case {
     std::uint64_t divisor;
-    int bits, below, ops;
+    int bits;
+    bool is_signed;
+    int below, ops;
   };
   for (const Case& c : {
-           Case{1009, 16, 8, 6},  // (x + 15 (x >> 10) + 15) >> 10
-           Case{1018, 16, 8, 6},
-           Case{39, 16, 10, 9},
-           Case{1008, 16, 6, 5},  // no product of x at all
-           Case{35, 8, 7, 5},     // (x - 3 (x >> 5)) >> 5
+           Case{1009, 16, false, 8, 6},  // (x + 15 (x >> 10) + 15) >> 10
+           Case{1018, 16, false, 8, 6},
+           Case{39, 16, false, 10, 9},
+           Case{1008, 16, false, 6, 5},  // no product of x at all
+           Case{35, 8, false, 7, 5},     // (x - 3 (x >> 5)) >> 5
+           Case{1009, 16, true, 10, 9},  // the same and a bias for x < 0
+           Case{205, 16, true, 9, 8},
        }) {
-    SCOPED_TRACE("d = " + std::to_string(c.divisor));
+    SCOPED_TRACE("d = " + std::to_string(c.divisor) + (c.is_signed ? " signed" : ""));
     const std::vector<Program> found =
-        Truncated_Term_Quotients(c.divisor, c.bits, c.below);
+        Truncated_Term_Quotients(c.divisor, c.bits, c.is_signed, c.below);
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(Count_Ops(found.front(), 0, found.front().statements.size()), c.ops);
     for (const Program& program : found) {
       EXPECT_LT(Count_Ops(program, 0, program.statements.size()), c.below);
-      Expect_Quotient_Everywhere(program, c.divisor, c.bits);
+      Expect_Quotient_Everywhere(program, static_cast<std::int64_t>(c.divisor), c.bits,
+                                 c.is_signed);
     }
     // Nothing as cheap as the cheapest found, less one.
-    EXPECT_TRUE(Truncated_Term_Quotients(c.divisor, c.bits, c.ops).empty());
+    EXPECT_TRUE(
+        Truncated_Term_Quotients(c.divisor, c.bits, c.is_signed, c.ops).empty());
   }
 }
 
 TEST(TruncatedTerm, OnlyWhereEveryInputCanBeTried) {
-  EXPECT_TRUE(Truncated_Term_Quotients(1009, 17, 20).empty());
-  EXPECT_TRUE(Truncated_Term_Quotients(64, 16, 20).empty());    // a shift
-  EXPECT_TRUE(Truncated_Term_Quotients(300, 8, 20).empty());    // above x
+  EXPECT_TRUE(Truncated_Term_Quotients(1009, 17, false, 20).empty());
+  EXPECT_TRUE(Truncated_Term_Quotients(64, 16, false, 20).empty());    // a shift
+  EXPECT_TRUE(Truncated_Term_Quotients(300, 8, false, 20).empty());    // above x
+  EXPECT_TRUE(Truncated_Term_Quotients(200, 8, true, 20).empty());     // above |x|
 }
 
 // The exact division takes the form where it is cheaper, proven by trying
@@ -73,6 +82,16 @@ TEST(TruncatedTerm, TheSearchTakesItWhereCheaper) {
   }
   // 7 at 16 bits is a reciprocal of 8 operations; no truncated term beats it.
   EXPECT_EQ(Find_Exact_Division(7, 16).proof, Proof::Bound);
+  // Signed, 10 operations before: the remainder keeps the sign of x.
+  const Exact_Division with_sign = Find_Exact_Division(1009, 16, true);
+  EXPECT_LE(with_sign.ops, 9);
+  EXPECT_EQ(with_sign.proof, Proof::Exhaustive);
+  const Exact_Evaluator signed_evaluator(with_sign.program);
+  for (std::int64_t x = -32768; x < 32768; ++x) {
+    const Evaluation run = signed_evaluator.Run(Input_Pattern(with_sign.program, x));
+    ASSERT_EQ(run.fault, Fault::None) << "x = " << x;
+    ASSERT_EQ(run.values.back(), static_cast<std::uint32_t>(x % 1009)) << "x = " << x;
+  }
 }
 
 }  // namespace

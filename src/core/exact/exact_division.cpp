@@ -194,9 +194,6 @@ Core_Program Power_Of_Two(std::uint64_t divisor, int bits, int width, int a) {
   return core;
 }
 
-// For a chip, the proof once more, now keeping each statement's largest
-// value, and the cost of the code that keeps names in the narrow types
-// those values allow.
 // The costs of the code that keeps names in the narrow types the
 // division's largest values allow.
 void Cost_In_Narrow_Types(Exact_Division& division) {
@@ -391,14 +388,15 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
                                    bool is_signed,
                                    const Search_Options& options) {
   Exact_Division best = Search_Exact_Division(divisor, bits, is_signed, options);
-  // A truncated term may beat those (at 8 bits the table has the least).
-  if (!is_signed && bits <= Most_Truncated_Term_Bits &&
-      !(bits == 8 && options.fewest_table))
-    best = Cheaper_By_Trial(divisor, bits, false, options,
-                            Truncated_Term_Quotients(divisor, bits, best.ops),
-                            std::move(best));
-  if (bits != 8) return best;
-  return With_Fewest(divisor, is_signed, options, std::move(best));
+  // Truncated terms: unsigned before the 8-bit table (at its least), signed after.
+  const auto truncated = [&](Exact_Division found) {
+    if (bits > Most_Truncated_Term_Bits || !options.truncated_terms) return found;
+    return Cheaper_By_Trial(divisor, bits, is_signed, options,
+        Truncated_Term_Quotients(divisor, bits, is_signed, found.ops), std::move(found));
+  };
+  if (!is_signed && !(bits == 8 && options.fewest_table)) best = truncated(std::move(best));
+  if (bits == 8) best = With_Fewest(divisor, is_signed, options, std::move(best));
+  return is_signed ? truncated(std::move(best)) : best;
 }
 
 namespace {

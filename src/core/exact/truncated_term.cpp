@@ -33,7 +33,15 @@ struct Form {
   std::int64_t C = 0;  // the truncated term's factor, with its sign
   int s = 0;
   std::int64_t a = 0;
+  std::int64_t bias = 0;  // signed x: added where x < 0, (x >>> 31) & bias
   int ops = 0;
+};
+
+// The inputs: x in [low, high], each of whose quotient is C's x / d.
+struct Domain {
+  int bits = 0;
+  bool is_signed = false;
+  std::int64_t low = 0, high = 0;
 };
 
 // The operations of x * c in the product table's plan; Unknown_Ops where
@@ -67,64 +75,103 @@ const std::vector<std::uint64_t>& Cheap_Factors() {
 
 // An input and its quotient.
 struct Probe {
-  std::uint64_t x = 0;
+  std::int64_t x = 0;
   std::int64_t q = 0;
 };
 
-// The value inside the final shift, less a: x A + floor(x B / 2^k) C.
-std::int64_t Inner(const Form& f, std::uint64_t x) {
-  return static_cast<std::int64_t>(x * f.A) +
-         static_cast<std::int64_t>((x * f.B) >> f.k) * f.C;
+// floor(v / 2^k), what an arithmetic shift gives.
+std::int64_t Floor_Shift(std::int64_t v, int k) {
+  return v >= 0 ? v >> k : -((-v - 1) >> k) - 1;
 }
 
-// The a that makes (Inner + a) >> s floor(x / d) at every x, with every
-// value shifted right in [0, 2^32) and each product's statement exact
-// there; 0 where it may be. probe holds the inputs most likely to fail,
-// tried first.
-std::optional<std::int64_t> Offset(const Form& f, std::uint64_t d, int bits,
-                                   const std::vector<Probe>& probe) {
-  const std::uint64_t top = Low_Mask(bits);
-  const std::uint64_t limit = std::uint64_t{1} << Width;
-  const auto c = static_cast<std::uint64_t>(f.C < 0 ? -f.C : f.C);
-  if (((top * f.B) >> f.k) * c >= limit) return std::nullopt;
+// The value inside the final shift, less a and the bias:
+// x A + floor(x B / 2^k) C.
+std::int64_t Inner(const Form& f, std::int64_t x) {
+  return x * static_cast<std::int64_t>(f.A) +
+         Floor_Shift(x * static_cast<std::int64_t>(f.B), f.k) * f.C;
+}
+
+// Where the search may put the offsets: a for x >= 0, a + bias for x < 0.
+struct Interval {
   std::int64_t lo = std::numeric_limits<std::int64_t>::min();
   std::int64_t hi = std::numeric_limits<std::int64_t>::max();
-  std::int64_t least = hi, most = lo;
-  // x is in the run of quotient q: no division in the loops.
-  const auto fits = [&](std::uint64_t x, std::int64_t q) {
-    const std::int64_t v = Inner(f, x);
-    lo = std::max(lo, (q << f.s) - v);
-    hi = std::min(hi, ((q + 1) << f.s) - 1 - v);
+  std::int64_t least = std::numeric_limits<std::int64_t>::max();  // of Inner
+  std::int64_t most = std::numeric_limits<std::int64_t>::min();
+  // Whether the offset may make floor((Inner + offset) / 2^s) = q here.
+  bool Fits(std::int64_t v, std::int64_t q, int s) {
+    lo = std::max(lo, q * (std::int64_t{1} << s) - v);
+    hi = std::min(hi, (q + 1) * (std::int64_t{1} << s) - 1 - v);
     least = std::min(least, v);
     most = std::max(most, v);
     return lo <= hi;
+  }
+  // Inner + offset within [first, last] at every x seen.
+  bool Keep_Within(std::int64_t first, std::int64_t last) {
+    lo = std::max(lo, first - least);
+    hi = std::min(hi, last - most);
+    return lo <= hi;
+  }
+  std::int64_t Pick() const { return lo <= 0 && 0 <= hi ? 0 : lo; }
+};
+
+// The a (and bias) that make the form C's x / d at every x, with every
+// value shifted right in range (unsigned: [0, 2^32); signed, as two's
+// complement: [-2^31, 2^31)) and each product's statement exact there; 0
+// where they may be. probe holds the inputs most likely to fail, tried
+// first.
+bool Offsets(Form& f, std::uint64_t divisor, const Domain& x,
+             const std::vector<Probe>& probe) {
+  const auto d = static_cast<std::int64_t>(divisor);
+  const std::int64_t half = std::int64_t{1} << (Width - 1);
+  const std::int64_t low = x.is_signed ? -half : 0;
+  const std::int64_t high = x.is_signed ? half - 1 : 2 * half - 1;
+  const std::int64_t c = f.C < 0 ? -f.C : f.C;
+  const std::int64_t widest = std::max(-x.low, x.high) * static_cast<std::int64_t>(f.B);
+  if ((widest >> f.k) * c > high) return false;
+  Interval at[2];  // x >= 0, x < 0
+  const auto fits = [&](std::int64_t v, std::int64_t q) {
+    return at[v < 0].Fits(Inner(f, v), q, f.s);
   };
   for (const Probe& p : probe)
-    if (!fits(p.x, p.q)) return std::nullopt;
-  for (std::uint64_t x = 0, q = 0; x <= top; ++q)
-    for (const std::uint64_t end = std::min(top, x + d - 1); x <= end; ++x)
-      if (!fits(x, static_cast<std::int64_t>(q))) return std::nullopt;
-  // Inner + a must lie in [0, 2^32) at every x.
-  lo = std::max(lo, -least);
-  hi = std::min(hi, static_cast<std::int64_t>(limit) - 1 - most);
-  if (lo > hi) return std::nullopt;
-  return lo <= 0 && 0 <= hi ? 0 : lo;
+    if (!fits(p.x, p.q)) return false;
+  for (std::int64_t v = 0, q = 0; v <= x.high; ++q)
+    for (const std::int64_t end = std::min(x.high, v + d - 1); v <= end; ++v)
+      if (!fits(v, q)) return false;
+  // Toward zero, the run of q <= 0 below 0 is [q d - d + 1, q d].
+  for (std::int64_t q = 0; q * d >= x.low; --q)
+    for (std::int64_t v = std::min<std::int64_t>(-1, q * d),
+                      end = std::max(x.low, q * d - d + 1);
+         v >= end; --v)
+      if (!fits(v, q)) return false;
+  if (!at[0].Keep_Within(low, high)) return false;
+  f.a = at[0].Pick();
+  f.bias = 0;
+  if (!x.is_signed) return true;
+  // One a for both signs where there is one; else the bias takes the
+  // negative side.
+  if (!at[1].Keep_Within(low, high)) return false;
+  Interval both = at[0];
+  both.lo = std::max(both.lo, at[1].lo);
+  both.hi = std::min(both.hi, at[1].hi);
+  if (both.lo <= both.hi) f.a = both.Pick();
+  else f.bias = at[1].Pick() - f.a;
+  return true;
 }
 
-// Inputs where a wrong form shows first: the top of the range and both
-// sides of a spread of multiples of d.
-std::vector<Probe> Probe_Inputs(std::uint64_t d, int bits) {
-  const std::uint64_t top = Low_Mask(bits);
-  const std::uint64_t runs = top / d;
-  std::vector<Probe> probe{{top, static_cast<std::int64_t>(runs)}};
-  const auto run_ends = [&](std::uint64_t j) {
-    probe.push_back({j * d - 1, static_cast<std::int64_t>(j) - 1});
-    probe.push_back({j * d, static_cast<std::int64_t>(j)});
+// Inputs where a wrong form shows first: the ends of the range and both
+// sides of a spread of multiples of d, then of all of them.
+std::vector<Probe> Probe_Inputs(std::uint64_t divisor, const Domain& x) {
+  const auto d = static_cast<std::int64_t>(divisor);
+  std::vector<Probe> probe{{x.high, x.high / d}};
+  if (x.is_signed) probe.push_back({x.low, x.low / d});
+  const std::int64_t runs = std::max(x.high, -x.low) / d;
+  const auto run_ends = [&](std::int64_t j) {
+    for (const std::int64_t v : {j * d - 1, j * d, -j * d, 1 - j * d})
+      if (v >= x.low && v <= x.high) probe.push_back({v, v / d});
   };
-  const std::uint64_t step = std::max<std::uint64_t>(1, runs / 32);
-  for (std::uint64_t j = runs; j >= 1; j -= std::min(j, step)) run_ends(j);
-  // Then the ends of every run, where most of the rest fail.
-  for (std::uint64_t j = runs; j >= 1; --j) run_ends(j);
+  const std::int64_t step = std::max<std::int64_t>(1, runs / 32);
+  for (std::int64_t j = runs; j >= 1; j -= std::min(j, step)) run_ends(j);
+  for (std::int64_t j = runs; j >= 1; --j) run_ends(j);
   return probe;
 }
 
@@ -147,17 +194,28 @@ std::int32_t Append_Operand(Statement& s, std::optional<std::size_t> value) {
                : Append_Node(s, Op::Input);
 }
 
+std::int32_t Append_Constant_Term(Statement& s, std::int32_t sum, std::int64_t c) {
+  if (c == 0) return sum;
+  const auto magnitude = static_cast<std::uint64_t>(c < 0 ? -c : c);
+  return Append_Node(s, c > 0 ? Op::Add : Op::Sub, sum,
+                     Append_Node(s, Op::Const, -1, -1, magnitude));
+}
+
 // The form as statements: t = x B, u = t >> k, v = u |C|, w = x A (or x B
 // again), q = (w +- v + a) >> s, with the products' shared values named
-// t1, t2, ... in order.
-Program Build(const Form& f, int bits) {
+// t1, t2, ... in order. For signed x the shifts are arithmetic, each on a
+// statement of its own (p before q), and c = (x >>> 31) & bias joins the
+// sum.
+Program Build(const Form& f, const Domain& x) {
   Program p;
-  p.input_bits = bits;
+  p.input_bits = x.bits;
+  p.input_signed = x.is_signed;
   p.width = Width;
+  const Op shift = x.is_signed ? Op::Sar : Op::Shr;
   const std::optional<std::size_t> t = Append_Product(p, f.B, std::nullopt, "t");
   Statement u;
   u.name = "u";
-  Append_Node(u, Op::Shr, Append_Operand(u, t), -1, static_cast<std::uint64_t>(f.k));
+  Append_Node(u, shift, Append_Operand(u, t), -1, static_cast<std::uint64_t>(f.k));
   p.statements.push_back(std::move(u));
   const std::size_t u_at = p.statements.size() - 1;
   const auto c = static_cast<std::uint64_t>(f.C < 0 ? -f.C : f.C);
@@ -165,18 +223,32 @@ Program Build(const Form& f, int bits) {
   std::optional<std::size_t> w;
   if (f.A == f.B) w = t;
   else if (f.A > 1) w = Append_Product(p, f.A, std::nullopt, "w");
+  std::optional<std::size_t> bias;
+  if (f.bias != 0) {
+    Statement b;
+    b.name = "c";
+    const std::int32_t sign = Append_Node(b, Op::Sar, Append_Node(b, Op::Input), -1, Width - 1);
+    Append_Node(b, Op::And, sign,
+                Append_Node(b, Op::Const, -1, -1,
+                            static_cast<std::uint64_t>(f.bias) & Low_Mask(Width)));
+    p.statements.push_back(std::move(b));
+    bias = p.statements.size() - 1;
+  }
   Statement q;
-  q.name = "q";
+  q.name = x.is_signed ? "p" : "q";
   // Without x A the term is positive (the search keeps no other).
   std::int32_t sum = Append_Operand(q, v);
   if (f.A != 0)
     sum = Append_Node(q, f.C > 0 ? Op::Add : Op::Sub, Append_Operand(q, w), sum);
-  if (f.a != 0) {
-    const auto magnitude = static_cast<std::uint64_t>(f.a < 0 ? -f.a : f.a);
-    sum = Append_Node(q, f.a > 0 ? Op::Add : Op::Sub, sum,
-                      Append_Node(q, Op::Const, -1, -1, magnitude));
+  if (bias) sum = Append_Node(q, Op::Add, sum, Append_Operand(q, bias));
+  sum = Append_Constant_Term(q, sum, f.a);
+  if (x.is_signed) {
+    p.statements.push_back(std::move(q));
+    q = Statement{};
+    q.name = "q";
+    sum = Append_Node(q, Op::Value, -1, -1, p.statements.size() - 1);
   }
-  Append_Node(q, Op::Shr, sum, -1, static_cast<std::uint64_t>(f.s));
+  Append_Node(q, shift, sum, -1, static_cast<std::uint64_t>(f.s));
   p.statements.push_back(std::move(q));
   // Each product names its values from t1: one count over the program.
   int temporaries = 0;
@@ -188,12 +260,18 @@ Program Build(const Form& f, int bits) {
 }  // namespace
 
 std::vector<Program> Truncated_Term_Quotients(std::uint64_t divisor, int bits,
-                                              int below) {
+                                              bool is_signed, int below) {
   std::vector<Program> programs;
+  Domain x;
+  x.bits = bits;
+  x.is_signed = is_signed;
+  x.high = static_cast<std::int64_t>(Low_Mask(is_signed ? bits - 1 : bits));
+  x.low = is_signed ? -x.high - 1 : 0;
   if (bits < 2 || bits > Most_Truncated_Term_Bits || divisor < 3 ||
-      divisor > Low_Mask(bits) || (divisor & (divisor - 1)) == 0)
+      divisor > static_cast<std::uint64_t>(std::max(x.high, -x.low)) ||
+      (divisor & (divisor - 1)) == 0)
     return programs;
-  const std::vector<Probe> probe = Probe_Inputs(divisor, bits);
+  const std::vector<Probe> probe = Probe_Inputs(divisor, x);
   std::vector<Form> kept;
   // Kept forms all cost the least found; a cheaper one replaces them.
   const auto keep = [&](const Form& f) {
@@ -204,11 +282,15 @@ std::vector<Program> Truncated_Term_Quotients(std::uint64_t divisor, int bits,
   // The form with its A and s set: kept when it costs less than below and
   // some a makes it right at every x.
   const auto d = static_cast<double>(divisor);
-  const auto top = static_cast<double>(Low_Mask(bits));
+  // The widest run of x on one side of 0 (a bias moves the other).
+  const auto top = static_cast<double>(std::max(x.high, -x.low));
+  // The bias: x >>> 31, the and, its addition.
+  const int bias_ops = is_signed ? 3 : 0;
   const auto try_form = [&](Form f, int base) {
     if (f.A >= Product_Table::Size || (f.A == 0 && f.C < 0)) return;
     f.ops = base + (f.A == 0 ? 0 : 1 + (f.A == f.B ? 0 : Product_Ops(f.A)));
-    if (f.ops >= below) return;
+    // Signed, the bias is nearly always needed: counted from the start.
+    if (f.ops + bias_ops >= below) return;
     // The error of (x A + the term + a) / 2^s against x / d may vary by
     // less than 1 + C / 2^s over x (the lost fraction's share): its slope
     // A + B C / 2^k, against 2^s / d, must be that close (with a margin
@@ -220,10 +302,8 @@ std::vector<Program> Truncated_Term_Quotients(std::uint64_t divisor, int bits,
     if (std::fabs(multiplier * d - power) * top >
         1.001 * d * (power + std::fabs(static_cast<double>(f.C))) + 1)
       return;
-    const std::optional<std::int64_t> a = Offset(f, divisor, bits, probe);
-    if (!a) return;
-    f.a = *a;
-    f.ops += f.a != 0;
+    if (!Offsets(f, divisor, x, probe)) return;
+    f.ops += (f.a != 0) + (f.bias != 0 ? bias_ops : 0);
     if (f.ops < below) keep(f);
   };
   for (const std::uint64_t B : Cheap_Factors()) {
@@ -241,7 +321,7 @@ std::vector<Program> Truncated_Term_Quotients(std::uint64_t divisor, int bits,
           f.C = sign * static_cast<std::int64_t>(c);
           // The shift by k, the one by s, and the products of B and C.
           const int base = b_ops + Product_Ops(c) + 2;
-          if (base >= below) continue;
+          if (base + bias_ops >= below) continue;
           const double term = static_cast<double>(f.C) * static_cast<double>(B) /
                               Power(k);
           if (B == 1) {
@@ -277,7 +357,7 @@ std::vector<Program> Truncated_Term_Quotients(std::uint64_t divisor, int bits,
           }
         }
   }
-  for (const Form& f : kept) programs.push_back(Build(f, bits));
+  for (const Form& f : kept) programs.push_back(Build(f, x));
   return programs;
 }
 

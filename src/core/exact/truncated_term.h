@@ -1,5 +1,4 @@
-// Quotients with a truncated term, on unsigned x of up to 16 bits in a
-// 32-bit word:
+// Quotients with a truncated term, on x of up to 16 bits in a 32-bit word:
 //   q = (x A +- ((x B) >> k) C + a) >> s
 // The truncation lets the multiplier A + B C / 2^k carry fraction bits that
 // no integer product of the same cost has, and the fraction it loses, less
@@ -19,13 +18,15 @@ namespace shiftdiv {
 // The widest x the search takes: every candidate is checked on all 2^bits.
 constexpr int Most_Truncated_Term_Bits = 16;
 
-// Quotient programs of this form for floor(x / d), x of `bits` bits
-// (2..Most_Truncated_Term_Bits), d not a power of two, of fewer than
-// `below` operations, the cheapest first: at most a few, each right at every
-// x by exact arithmetic on the form, its last statement q. Still to be
+// Quotient programs of this form for C's x / d, x of `bits` bits
+// (2..Most_Truncated_Term_Bits), unsigned or two's complement, d not a
+// power of two, of fewer than `below` operations, the cheapest first: at
+// most a few, each right at every x by exact arithmetic on the form, its
+// last statement q. For signed x the shifts are arithmetic, and a bias
+// (x >>> 31) & c may round the negative side toward zero. Still to be
 // proven as written (Proof::Exhaustive), as every program is.
 std::vector<Program> Truncated_Term_Quotients(std::uint64_t divisor, int bits,
-                                              int below);
+                                              bool is_signed, int below);
 
 }  // namespace shiftdiv
 
