@@ -3,10 +3,10 @@
 # unsigned and signed, and the tool's table made from its output:
 #   bench/superopt.sh [MOST_UNSIGNED [MOST_SIGNED]]
 # writes src/core/exact/fewest_table.cpp and prints each run's lengths and
-# times. Threads: SUPEROPT_THREADS (6). Unsigned, every program of up to 5
-# operations is tried and longer ones found; signed, up to 4, programs of 5
-# found, and from 6 on only the usual form of a signed quotient (a product
-# and a bias for each sign, superopt.cpp's --patterns).
+# times. Threads: SUPEROPT_THREADS (6). Every program of up to 5 operations
+# is tried; longer ones are found, for signed x only in the usual form of a
+# signed quotient (a product and a bias for each sign, superopt.cpp's
+# --patterns).
 set -e
 cd "$(dirname "$0")/.."
 most_unsigned=${1:-6}
@@ -27,7 +27,7 @@ echo "unsigned:"
   --most "$most_unsigned" --compare $compare --exhaust 5 --threads "$threads" >"$out/unsigned.csv"
 echo "signed:"
 /usr/bin/time -f "  %e s, %M KB" build-bench/bench/shiftdiv_superopt --signed \
-  --most "$most_signed" --compare $compare --exhaust 4 --patterns 6 --threads "$threads" >"$out/signed.csv"
+  --most "$most_signed" --compare $compare --exhaust 5 --patterns 6 --threads "$threads" >"$out/signed.csv"
 python3 bench/fewest_table.py $compare "$out/unsigned.csv" "$out/signed.csv" \
   >src/core/exact/fewest_table.cpp
 for f in "$out/unsigned.csv" "$out/signed.csv"; do

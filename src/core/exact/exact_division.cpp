@@ -358,24 +358,24 @@ Exact_Division Cheaper_By_Trial(std::uint64_t divisor, int bits, bool is_signed,
   return best;
 }
 
-// At 8 bits the enumeration's shortest program, where it costs less than
-// best, once it is right on every input; and whether the quotient then
-// takes the fewest operations the enumeration allows.
+// At 8 bits the enumeration's shortest program where cheaper, once right on every input.
 Exact_Division With_Fewest(std::uint64_t divisor, bool is_signed,
                            const Search_Options& options, Exact_Division best) {
   const Fewest_Row* row = Fewest_Row_For(divisor, is_signed);
-  if (row == nullptr) return best;
-  if (options.fewest_table)
+  if (row != nullptr && options.fewest_table)
     if (std::optional<Program> program = Fewest_Quotient(*row))
       best = Cheaper_By_Trial(divisor, 8, is_signed, options, {std::move(*program)},
                               std::move(best));
-  // Where a program outside the rows' model reaches the quotient (the
-  // search's comparisons), it is still the fewest when every shorter
-  // program was tried.
-  best.fewest_possible =
-      best.ops <= row->least &&
-      (best.ops == row->least || best.ops <= Fewest_All_Tried() + 1);
   return best;
+}
+
+// Whether an 8-bit quotient of this many operations is the fewest the
+// enumeration allows, or outside its model (the search's comparisons) the
+// fewest when every shorter program was tried.
+bool Fewest_Claim(std::uint64_t divisor, bool is_signed, int ops) {
+  const Fewest_Row* row = Fewest_Row_For(divisor, is_signed);
+  return row != nullptr && ops <= row->least &&
+         (ops == row->least || ops <= Fewest_All_Tried() + 1);
 }
 
 Exact_Division Search_Exact_Division(std::uint64_t divisor, int bits,
@@ -396,7 +396,9 @@ Exact_Division Find_Exact_Division(std::uint64_t divisor, int bits,
   };
   if (!is_signed && !(bits == 8 && options.fewest_table)) best = truncated(std::move(best));
   if (bits == 8) best = With_Fewest(divisor, is_signed, options, std::move(best));
-  return is_signed ? truncated(std::move(best)) : best;
+  if (is_signed) best = truncated(std::move(best));
+  best.fewest_possible = bits == 8 && Fewest_Claim(divisor, is_signed, best.ops);
+  return best;
 }
 
 namespace {
