@@ -53,6 +53,8 @@ TEST(FewestPrograms, TheSearchTakesAndClaimsTheFewest) {
            Case{17, false, 3, true},
            Case{2, false, 1, true},
            Case{75, false, 5, true},   // three comparisons, the search's own
+           Case{34, true, 6, true},    // a truncated term; none of 5 exists
+           Case{36, true, 7, false},   // 6 is not ruled out
        }) {
     SCOPED_TRACE("d = " + std::to_string(c.divisor));
     const Exact_Division found = Find_Exact_Division(c.divisor, 8, c.is_signed);
