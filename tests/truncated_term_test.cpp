@@ -43,6 +43,7 @@ TEST(TruncatedTerm, FindsCheaperQuotientsRightAtEveryInput) {
            Case{35, 8, false, 7, 5},     // (x - 3 (x >> 5)) >> 5
            Case{1009, 16, true, 10, 9},  // the same and a bias for x < 0
            Case{205, 16, true, 9, 8},
+           Case{641, 20, false, 17, 12},  // where a reciprocal overflows
        }) {
     SCOPED_TRACE("d = " + std::to_string(c.divisor) + (c.is_signed ? " signed" : ""));
     const std::vector<Program> found =
@@ -61,7 +62,7 @@ TEST(TruncatedTerm, FindsCheaperQuotientsRightAtEveryInput) {
 }
 
 TEST(TruncatedTerm, OnlyWhereEveryInputCanBeTried) {
-  EXPECT_TRUE(Truncated_Term_Quotients(1009, 17, false, 20).empty());
+  EXPECT_TRUE(Truncated_Term_Quotients(1009, 23, false, 20).empty());
   EXPECT_TRUE(Truncated_Term_Quotients(64, 16, false, 20).empty());    // a shift
   EXPECT_TRUE(Truncated_Term_Quotients(300, 8, false, 20).empty());    // above x
   EXPECT_TRUE(Truncated_Term_Quotients(200, 8, true, 20).empty());     // above |x|

@@ -90,7 +90,7 @@ struct Search_Options {
   // Whether 8-bit divisions also take the shortest program of the
   // enumeration's table (Fewest_Row_For), proven by trying every input.
   bool fewest_table = true;
-  // Whether up to 16 bits the search also tries quotients with a truncated
+  // Whether up to 22 bits the search also tries quotients with a truncated
   // term (Truncated_Term_Quotients), proven by trying every input.
   bool truncated_terms = true;
 

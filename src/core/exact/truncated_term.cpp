@@ -21,6 +21,7 @@ constexpr int Width = 32;
 // to 10.
 constexpr int Most_Factor_Ops = 2;
 constexpr std::size_t Most_Kept = 4;
+constexpr std::size_t Most_Probes = std::size_t{1} << 17;
 constexpr int Unknown_Ops = 99;
 
 // 2^e as a double, e in [0, 64): exact, and cheaper than ldexp in the
@@ -126,8 +127,12 @@ bool Offsets(Form& f, std::uint64_t divisor, const Domain& x,
   const std::int64_t low = x.is_signed ? -half : 0;
   const std::int64_t high = x.is_signed ? half - 1 : 2 * half - 1;
   const std::int64_t c = f.C < 0 ? -f.C : f.C;
-  const std::int64_t widest = std::max(-x.low, x.high) * static_cast<std::int64_t>(f.B);
-  if ((widest >> f.k) * c > high) return false;
+  // x B, (x B >> k) |C| and x A fit the word.
+  const std::int64_t reach = std::max(-x.low, x.high);
+  const std::int64_t widest = reach * static_cast<std::int64_t>(f.B);
+  if (widest > high || (widest >> f.k) * c > high ||
+      reach * static_cast<std::int64_t>(f.A) > high)
+    return false;
   Interval at[2];  // x >= 0, x < 0
   const auto fits = [&](std::int64_t v, std::int64_t q) {
     return at[v < 0].Fits(Inner(f, v), q, f.s);
@@ -171,7 +176,9 @@ std::vector<Probe> Probe_Inputs(std::uint64_t divisor, const Domain& x) {
   };
   const std::int64_t step = std::max<std::int64_t>(1, runs / 32);
   for (std::int64_t j = runs; j >= 1; j -= std::min(j, step)) run_ends(j);
-  for (std::int64_t j = runs; j >= 1; --j) run_ends(j);
+  // Then the ends of every run, where most of the rest fail (up to a
+  // bound: past 16 bits the rest is the scan's).
+  for (std::int64_t j = runs; j >= 1 && probe.size() < Most_Probes; --j) run_ends(j);
   return probe;
 }
 

@@ -1,4 +1,4 @@
-// Quotients with a truncated term, on x of up to 16 bits in a 32-bit word:
+// Quotients with a truncated term, on x of up to 22 bits in a 32-bit word:
 //   q = (x A +- ((x B) >> k) C + a) >> s
 // The truncation lets the multiplier A + B C / 2^k carry fraction bits that
 // no integer product of the same cost has, and the fraction it loses, less
@@ -15,8 +15,10 @@
 
 namespace shiftdiv {
 
-// The widest x the search takes: every candidate is checked on all 2^bits.
-constexpr int Most_Truncated_Term_Bits = 16;
+// The widest x the search takes: every candidate is checked on all 2^bits
+// inputs. Past 22 bits x A fits 32 bits only for A below 2^10, too coarse
+// to gain anything.
+constexpr int Most_Truncated_Term_Bits = 22;
 
 // Quotient programs of this form for C's x / d, x of `bits` bits
 // (2..Most_Truncated_Term_Bits), unsigned or two's complement, d not a
