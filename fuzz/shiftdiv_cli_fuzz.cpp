@@ -36,13 +36,13 @@ bool Too_Slow_To_Run(int argc, char** argv) {
   // denominator with an odd factor searches products of wide multipliers
   // (seconds of all cores even at 4 bits): tiny widths and denominators
   // that are powers of two only. On so few bits of x nearly any multiplier
-  // near c 2^s is exact, so a numerator past a few bits has the products
-  // of up to 32 multipliers of 20 to 32 bits searched: a fifth of a second
-  // of the plain build, minutes of this one.
+  // near c 2^s is exact, so a numerator past 5 bits has the products of up
+  // to 32 multipliers of 20 to 32 bits searched: a fifth of a second of the
+  // plain build, up to minutes of this one (39 at 4 bits in Verilog, 20 s).
   if (o.kind == shiftdiv::Request_Kind::Scale) {
     if (o.scaled.size() > 1 || o.bits > 4) return true;
     const auto d = o.scaled[0].denominator;
-    return (d & (d - 1)) != 0 || o.scaled[0].numerator >= 256;
+    return (d & (d - 1)) != 0 || o.scaled[0].numerator >= 32;
   }
   // Lists and filters search for shared adders, exhaustively when small:
   // a few short constants.
