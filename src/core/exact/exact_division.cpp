@@ -7,10 +7,10 @@
 #include "core/exact/candidates.h"
 #include "core/exact/fewest_programs.h"
 #include "core/exact/fewest_table.h"
-#include "core/exact/truncated_term.h"
 #include "core/exact/long_division_proof.h"
 #include "core/exact/reciprocal.h"
 #include "core/exact/search.h"
+#include "core/exact/truncated_term.h"
 #include "core/product/shift_add_search.h"
 #include "core/signed_digits.h"
 
