@@ -381,4 +381,23 @@ int Period_Up_To(std::uint64_t d, int most) {
   return most + 1;
 }
 
+void Append_Sign_Bias(Program& program, std::uint64_t bias) {
+  Statement b;
+  b.name = "c";
+  const std::int32_t sign =
+      Append_Node(b, Op::Sar, Append_Node(b, Op::Input), -1,
+                  static_cast<std::uint64_t>(program.width - 1));
+  Append_Node(b, Op::And, sign,
+              Append_Node(b, Op::Const, -1, -1, bias & Low_Mask(program.width)));
+  program.statements.push_back(std::move(b));
+}
+
+std::int32_t Append_Constant_Term(Statement& statement, std::int32_t sum,
+                                  std::int64_t c) {
+  if (c == 0) return sum;
+  const auto magnitude = static_cast<std::uint64_t>(c < 0 ? -c : c);
+  return Append_Node(statement, c > 0 ? Op::Add : Op::Sub, sum,
+                     Append_Node(statement, Op::Const, -1, -1, magnitude));
+}
+
 }  // namespace shiftdiv

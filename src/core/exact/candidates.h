@@ -89,6 +89,12 @@ Shift_Add_Plan Remainder_Product(std::uint64_t divisor);
 void Append_Remainder(Program& program, std::uint64_t divisor,
                       const Shift_Add_Plan& product,
                       Target target = Target::Generic);
+// c = (x >>> (width - 1)) & bias: bias (a width-bit pattern) where x is
+// negative, 0 elsewhere; the signed quotients' rounding toward zero.
+void Append_Sign_Bias(Program& program, std::uint64_t bias);
+// node sum + c (or - |c|) in the statement; sum itself for c = 0.
+std::int32_t Append_Constant_Term(Statement& statement, std::int32_t sum,
+                                  std::int64_t c);
 // r = x - ((0 - q) & d), q the latest quotient, for a q of 0 or 1: 0 - q
 // is 0 or all ones, and the and keeps d or nothing, in three operations
 // whatever d is.

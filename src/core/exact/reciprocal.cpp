@@ -235,14 +235,7 @@ std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
       program.input_bits = bits;
       program.input_signed = true;
       program.width = Width;
-      Statement bias;
-      bias.name = "c";
-      Append_Node(bias, Op::And,
-                  Append_Node(bias, Op::Sar, Append_Node(bias, Op::Input), -1,
-                              Width - 1),
-                  Append_Node(bias, Op::Const, -1, -1,
-                              Input_Pattern(program, static_cast<std::int64_t>(c))));
-      program.statements.push_back(std::move(bias));
+      Append_Sign_Bias(program, Input_Pattern(program, static_cast<std::int64_t>(c)));
       Plan_Use use;
       use.result = "p";
       Append_Plan(
@@ -253,11 +246,7 @@ std::vector<Signed_Reciprocal_Program> Signed_Reciprocal_Programs(
       const auto product = static_cast<std::int32_t>(p.nodes.size() - 1);
       const std::int32_t sum =
           Append_Node(p, Op::Add, product, Append_Node(p, Op::Value, -1, -1, 0));
-      if (a != 0) {
-        Append_Node(p, a > 0 ? Op::Add : Op::Sub, sum,
-                    Append_Node(p, Op::Const, -1, -1,
-                                static_cast<std::uint64_t>(a > 0 ? a : -a)));
-      }
+      Append_Constant_Term(p, sum, static_cast<std::int64_t>(a));
       Statement q;
       q.name = "q";
       Append_Node(q, Op::Sar,

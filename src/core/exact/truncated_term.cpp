@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/exact/candidates.h"
 #include "core/product/product_program.h"
 #include "core/product/product_table.h"
 #include "core/signed_digits.h"
@@ -201,13 +202,6 @@ std::int32_t Append_Operand(Statement& s, std::optional<std::size_t> value) {
                : Append_Node(s, Op::Input);
 }
 
-std::int32_t Append_Constant_Term(Statement& s, std::int32_t sum, std::int64_t c) {
-  if (c == 0) return sum;
-  const auto magnitude = static_cast<std::uint64_t>(c < 0 ? -c : c);
-  return Append_Node(s, c > 0 ? Op::Add : Op::Sub, sum,
-                     Append_Node(s, Op::Const, -1, -1, magnitude));
-}
-
 // The form as statements: t = x B, u = t >> k, v = u |C|, w = x A (or x B
 // again), q = (w +- v + a) >> s, with the products' shared values named
 // t1, t2, ... in order. For signed x the shifts are arithmetic, each on a
@@ -232,13 +226,7 @@ Program Build(const Form& f, const Domain& x) {
   else if (f.A > 1) w = Append_Product(p, f.A, std::nullopt, "w");
   std::optional<std::size_t> bias;
   if (f.bias != 0) {
-    Statement b;
-    b.name = "c";
-    const std::int32_t sign = Append_Node(b, Op::Sar, Append_Node(b, Op::Input), -1, Width - 1);
-    Append_Node(b, Op::And, sign,
-                Append_Node(b, Op::Const, -1, -1,
-                            static_cast<std::uint64_t>(f.bias) & Low_Mask(Width)));
-    p.statements.push_back(std::move(b));
+    Append_Sign_Bias(p, static_cast<std::uint64_t>(f.bias));
     bias = p.statements.size() - 1;
   }
   Statement q;
